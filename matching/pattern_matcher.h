@@ -1,0 +1,35 @@
+// The rotation-aware pyramid matcher.
+#ifndef CORVINA_PATTERN_MATCHER_H
+#define CORVINA_PATTERN_MATCHER_H
+
+#include <cstdint>
+#include <vector>
+
+#include "matcher/base_matcher.h"
+#include "matching/pattern_matching.h"
+
+namespace templateMatching {
+
+class PatternMatcher : public BaseMatcher {
+ public:
+  s_TemplData templData;
+  bool drawDebug = false;
+  bool useSubPixel = false;     // sub-pixel estimation at layer 0
+  uint8_t lastRefineLayer = 0;  // refinement runs down to this layer
+
+  explicit PatternMatcher(const MatcherParam& p);
+
+  // Searches `image` for the learned template; fills `targets` (frame
+  // coordinates: searchRect's origin is added) and returns their number, or
+  // -1 empty image, -5 no usable template image, -2 / -3 template does not
+  // fit the image, -4 template not learned.
+  int match(const cv::Mat& image, tagRect32S searchRect, std::vector<tagMatcherTarget>& targets) override;
+
+  // Learns a one-channel template. -1 for an empty image, -2 for several
+  // channels; the previous template stays in force on either.
+  int setTemplate(const cv::Mat& templ) override;
+};
+
+}  // namespace templateMatching
+
+#endif  // CORVINA_PATTERN_MATCHER_H

@@ -1,0 +1,139 @@
+// The coarse-to-fine matching engine: learned template records, candidate
+// records and the free functions of every search step.
+#ifndef CORVINA_PATTERN_MATCHING_H
+#define CORVINA_PATTERN_MATCHING_H
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace templateMatching {
+
+// ---- Template learning -----------------------------------------------------
+
+// The learned template: its pyramid and the per-level statistics that the
+// normalised correlation needs, so that a search only forms window sums.
+struct s_TemplData {
+  std::vector<cv::Mat> templPyramid;  // level 0 full size, then pyrDown
+  std::vector<cv::Scalar> templMean;  // cv::meanStdDev mean per level
+  std::vector<double> templNorm;      // sigma * sqrt(area): norm of the level minus its mean
+  std::vector<double> invArea;        // 1 / (rows * cols)
+  std::vector<bool> isFlat;           // sigma^2 < DBL_EPSILON: every placement scores 1
+  bool isLearned = false;
+  int32_t borderColor = 0;  // fill outside a rotated search image: 255 for dark templates
+};
+
+// Number of times the area rows*cols must be quartered (>> 2) until it is at
+// most minDstLength^2.
+int GetTopLayer(cv::Mat* templ, int minDstLength);
+
+// Number of pyramid layers above level 0 for a template of `area` pixels: the
+// rule shared by learning and search, with the side sqrt(minReducedArea).
+int TopLayerForArea(int area, double minReducedArea);
+
+// Rebuilds `templData` from `templ`. Does not touch isLearned until the end.
+void LearnPattern(s_TemplData& templData, cv::Mat& templ, double& minReducedArea);
+
+// ---- Normalised correlation ------------------------------------------------
+
+// Fills `result` with the correlation coefficients of template level `level`
+// over `image`: the raw correlation from cv::matchTemplate (TM_CCORR), or
+// from the engine's own kernel when useVectorKernel is set, then
+// CCOEFF_Denominator.
+void MatchTemplate(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level, bool useVectorKernel);
+
+// Turns raw correlations in `result` into Pearson coefficients in place.
+void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level);
+
+// Raw correlation by direct dot products: each cell is the float sum of the
+// template's exact integer row sums, added in row order. Image and template
+// must be continuous. Creates or reuses `result` and clears it first.
+void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
+
+// Dot product of two 8-bit rows, exact in 32 bits; the scalar reference and
+// the vector form (identical results; the vector form is used when built).
+uint32_t DotRow8uScalar(const uint8_t* a, const uint8_t* b, int n);
+uint32_t DotRow8u(const uint8_t* a, const uint8_t* b, int n);
+
+// ---- Rotation geometry -----------------------------------------------------
+
+// `point` turned about `center` by `angle` radians, counter-clockwise on screen.
+cv::Point2f ptRotatePt2f(cv::Point2f point, cv::Point2f center, double angle);
+
+// Size of the image into which an image of `imageSize` is turned by `angle`
+// degrees for a template of `templateSize` to be matched in it.
+cv::Size GetBestRotationSize(cv::Size imageSize, cv::Size templateSize, double angle);
+
+// Window of the template's size plus 3 pixels each way, cut from `image`
+// turned by `angle` degrees about its centre, with the turned `topLeft` at (3, 3).
+void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, double angle, cv::Mat& roi);
+
+// The rotated rectangle with consecutive corners p1, p2, p3.
+cv::RotatedRect RotatedRect2(const cv::Point2f& p1, const cv::Point2f& p2, const cv::Point2f& p3);
+
+// ---- Peak extraction -------------------------------------------------------
+
+// Index of the largest score of every block of a score map, so that a
+// suppression only rescans the blocks it touched.
+struct s_BlockMax {
+  struct Block {
+    cv::Rect rect;
+    double maxValue = 0.0;
+    cv::Point maxLoc;  // score-map coordinates
+  };
+  std::vector<Block> blocks;  // grid row by row, then right strip, then bottom strip
+  cv::Mat scoreMap;           // shares the caller's pixels
+
+  s_BlockMax() = default;
+  s_BlockMax(cv::Mat scoreMap, cv::Size templateSize);
+  cv::Point GetGlobalMaxLoc(double& maxValue);
+};
+
+// Fills the area around maxLoc with -1, then returns the largest remaining
+// score and its position.
+cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue,
+                        double maxOverlap);
+cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue,
+                        double maxOverlap, s_BlockMax& blockMax);
+
+// ---- Candidates ------------------------------------------------------------
+
+struct s_MatchParameter {
+  cv::Point2d position;  // template top-left corner (see the search for its frame)
+  double score = 0.0;
+  double angle = 0.0;  // degrees the search image was turned counter-clockwise
+  cv::RotatedRect rotatedRect{cv::Point2f(0.f, 0.f), cv::Size2f(0.f, 0.f), 0.f};
+  bool isDeleted = false;
+  double neighbourScores[3][3] = {};  // [dx + 1][dy + 1] around the refinement peak
+  bool isOnBorder = false;            // peak on the edge of its local map
+};
+
+// Highest score first.
+bool compareScoreBig2Small(const s_MatchParameter& a, const s_MatchParameter& b);
+
+// Sorts by score and removes everything from the first candidate below minScore.
+void FilterWithScore(std::vector<s_MatchParameter>* candidates, double minScore);
+
+// Removes one of every two candidates whose rotated rectangles overlap by more
+// than maxOverlap of the earlier one's area; a non-zero method removes the
+// lower score, 0 the higher.
+void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap);
+
+// Least-squares quadratic fit over the 3 x 3 x 3 neighbourhood of position and
+// angle around records[index]; writes the stationary point. Always true.
+bool SubPixEsimation(std::vector<s_MatchParameter>* records, double* outX, double* outY, double* outAngle,
+                     double angleStep, int index);
+
+// ---- Corner ordering -------------------------------------------------------
+
+bool comparePtWithAngle(std::pair<cv::Point2f, double> a, std::pair<cv::Point2f, double> b);
+
+// Orders points counter-clockwise on screen around their centroid, starting
+// from the direction of increasing x.
+void SortPtWithCenter(std::vector<cv::Point2f>& points);
+
+}  // namespace templateMatching
+
+#endif  // CORVINA_PATTERN_MATCHING_H
