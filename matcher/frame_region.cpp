@@ -1,0 +1,111 @@
+#include "matcher/frame_region.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "contrast_mapping.h"
+#include "frame_extraction.h"
+
+namespace templateMatching {
+
+namespace {
+
+bool IsKnownFormat(int32_t format) {
+  return format == PIXEL_FMT_YUV420SP || format == PIXEL_FMT_RGB24 || format == PIXEL_FMT_Y8 ||
+         format == PIXEL_FMT_Y16;
+}
+
+// The in-frame block of a request, by the extractors' own clipping rule.
+struct Block {
+  int x, y, cols, rows;
+  bool empty() const { return cols <= 0 || rows <= 0; }
+};
+
+Block InFrameBlock(const _qv_video_frame_s& frame, tagRect32S rect) {
+  const tagMINMAXRECT clip = QV_FRAME_clipRect(frame.width, frame.height, rect);
+  return Block{clip.minX, clip.minY, clip.maxX - clip.minX, clip.maxY - clip.minY};
+}
+
+// Writes the in-frame block of `rect` as packed 8-bit grey rows into `dst`;
+// 16-bit frames pass through the sample buffer and the contrast mapping of
+// exactly the block's samples.
+void ExtractGreyBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect, const Block& block,
+                      uint8_t* dst) {
+  tagMINMAXRECT clip;
+  if (frame.pixelFormat == PIXEL_FMT_Y16) {
+    const size_t samples = static_cast<size_t>(block.cols) * block.rows;
+    ReserveSamples(handle, samples);
+    QV_FRAME_pyrDownToY16(frame, handle.sampleBuffer, 1, rect, clip);
+    IMGO_gcABCLinRoi(handle.sampleBuffer, dst, static_cast<int>(samples));
+  } else {
+    QV_FRAME_pyrDownToY8(frame, dst, 1, rect, clip);
+  }
+}
+
+// Moves a packed block at the start of `window` to (offsetX, offsetY) and
+// clears every pixel around it. Rows move last to first: a row's target
+// never lies before its packed position, so no unmoved row is overwritten.
+void SpreadPackedBlock(cv::Mat& window, const Block& block, int offsetX, int offsetY) {
+  uint8_t* base = window.data;
+  const size_t stride = static_cast<size_t>(window.cols);
+  for (int r = block.rows - 1; r >= 0; --r) {
+    std::memmove(base + (offsetY + r) * stride + offsetX, base + static_cast<size_t>(r) * block.cols, block.cols);
+  }
+  for (int y = 0; y < window.rows; ++y) {
+    uint8_t* row = base + y * stride;
+    if (y < offsetY || y >= offsetY + block.rows) {
+      std::memset(row, 0, stride);
+      continue;
+    }
+    std::memset(row, 0, offsetX);
+    std::memset(row + offsetX + block.cols, 0, stride - offsetX - block.cols);
+  }
+}
+
+bool FitsInt32(double v) { return v > -2147483649.0 && v < 2147483648.0; }
+
+}  // namespace
+
+void ReserveSamples(Tamsel_Matcher& handle, size_t samples) {
+  if (samples <= handle.sampleCapacity) return;
+  uint16_t* grown = new uint16_t[samples];
+  delete[] handle.sampleBuffer;
+  handle.sampleBuffer = grown;
+  handle.sampleCapacity = samples;
+}
+
+cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect) {
+  const Block block = InFrameBlock(frame, rect);
+  if (!IsKnownFormat(frame.pixelFormat) || block.empty()) return cv::Mat();
+  cv::Mat image(block.rows, block.cols, CV_8UC1);
+  ExtractGreyBlock(handle, frame, rect, block, image.data);
+  return image;
+}
+
+void CutFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect, cv::Mat& window) {
+  window.create(rect.height, rect.width, CV_8UC1);
+  const Block block = InFrameBlock(frame, rect);
+  if (!IsKnownFormat(frame.pixelFormat) || block.empty()) {
+    window.setTo(0);
+    return;
+  }
+  ExtractGreyBlock(handle, frame, rect, block, window.data);
+  SpreadPackedBlock(window, block, block.x - rect.x, block.y - rect.y);
+}
+
+bool SearchWindowFromStatus(const tagObjectStatus& status, tagRect32S* window) {
+  const float cx = status.centerX, cy = status.centerY, w = status.width, h = status.height;
+  if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(w) || !std::isfinite(h)) return false;
+  const double x = cx - 3.5 * w;
+  const double y = cy - 3.5 * h;
+  const float width = w * 7;
+  const float height = h * 7;
+  if (!FitsInt32(x) || !FitsInt32(y) || !FitsInt32(width) || !FitsInt32(height)) return false;
+  window->x = static_cast<int32_t>(x);
+  window->y = static_cast<int32_t>(y);
+  window->width = static_cast<int32_t>(width);
+  window->height = static_cast<int32_t>(height);
+  return true;
+}
+
+}  // namespace templateMatching

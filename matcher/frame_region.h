@@ -1,0 +1,34 @@
+// Turning a rectangle of a caller's frame into an 8-bit grey image, for the
+// exported operations.
+#ifndef CORVINA_FRAME_REGION_H
+#define CORVINA_FRAME_REGION_H
+
+#include <opencv2/core.hpp>
+
+#include "interface_records.h"
+#include "tamsel_matcher.h"
+
+namespace templateMatching {
+
+// Initial size of a handle's 16-bit sample buffer; it grows for larger regions.
+constexpr size_t kInitialSampleCapacity = 262144;
+
+// Makes the handle's sample buffer hold at least `samples` samples.
+void ReserveSamples(Tamsel_Matcher& handle, size_t samples);
+
+// The in-frame part of `rect` as an image of its own size, or an empty image
+// when nothing of `rect` lies in the frame or the pixel format is unknown.
+cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect);
+
+// Fills `window` (rows x cols of `rect`) so that every pixel holds the frame
+// pixel at its position, or 0 where the frame has none.
+void CutFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect, cv::Mat& window);
+
+// The search window of seven object sizes centred on the object. False when
+// the status holds a centre or size that is not finite or whose window does
+// not fit in 32-bit coordinates.
+bool SearchWindowFromStatus(const tagObjectStatus& status, tagRect32S* window);
+
+}  // namespace templateMatching
+
+#endif  // CORVINA_FRAME_REGION_H

@@ -1,0 +1,74 @@
+// The exported operations.
+#include "matcher_api.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "matcher/frame_region.h"
+#include "matching/pattern_matcher.h"
+
+namespace templateMatching {
+
+namespace {
+
+constexpr size_t kMaxOutputTargets = 6;  // room the caller's output array has
+
+MatcherParam ExportedParam() {
+  MatcherParam param;
+  param.matcherType = 0;
+  param.maxTargets = 6;
+  param.minScore = 0.5;
+  param.maxOverlap = 0.1;
+  param.toleranceAngle = 0.0;
+  param.minReducedArea = 256.0;
+  return param;
+}
+
+}  // namespace
+
+void Matcher_Create(Tamsel_Matcher** handle) {
+  auto matcher = std::make_unique<PatternMatcher>(ExportedParam());
+  if (!matcher->isInited()) {
+    *handle = nullptr;
+    return;
+  }
+  ReserveSamples(*matcher, kInitialSampleCapacity);
+  *handle = matcher.release();
+}
+
+void Matcher_SetTemplate(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagRect32S rect) {
+  // A region of negative size cannot become an image.
+  if (rect.width < 0 || rect.height < 0) CV_Error(cv::Error::StsBadSize, "template region of negative size");
+  const cv::Mat templ = CutFrameBlock(*handle, frame, rect);
+  // Nothing in the frame, or a format we cannot read: keep the previous template.
+  if (templ.empty()) return;
+  handle->setTemplate(templ);
+}
+
+void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectStatus* status,
+                     tagOrva_Output* output) {
+  tagRect32S window;
+  if (!SearchWindowFromStatus(*status, &window)) {
+    output->targetCount = 0;
+    return;
+  }
+  cv::Mat image;
+  CutFrameWindow(*handle, frame, window, image);
+  output->targetCount = 0;
+  const int found = handle->match(image, window, handle->results);
+  if (found <= 0) return;
+  output->targetCount = found;
+  const size_t copied = std::min(handle->results.size(), kMaxOutputTargets);
+  std::memcpy(output->targets, handle->results.data(), copied * sizeof(tagMatcherTarget));
+}
+
+void Matcher_Destory(Tamsel_Matcher* handle) {
+  if (handle == nullptr) return;
+  delete[] handle->sampleBuffer;
+  handle->sampleBuffer = nullptr;
+  handle->sampleCapacity = 0;
+  delete handle;
+}
+
+}  // namespace templateMatching
