@@ -132,9 +132,17 @@ static_assert(offsetof(tagFilterMeanNL, sparseTrack) == 2080 && offsetof(tagFilt
 
 // --- Alpha-beta filter -----------------------------------------------------
 
+// Default gains of the alpha-beta filters (this one and the XYZ filter). Beta
+// is alpha^2 / (2 - alpha) in single precision, bit pattern 0x3953D562
+// (0.000202020 rounded for display; that decimal itself would round to a
+// different float).
+constexpr float kAlphaBetaDefaultAlpha = 0.02f;
+constexpr float kAlphaBetaDefaultBeta =
+    kAlphaBetaDefaultAlpha * kAlphaBetaDefaultAlpha / (2.0f - kAlphaBetaDefaultAlpha);
+
 // Rates 0, no measurement yet; `lastFrame` is left as it was.
 void Filter_Init(tagAglFilter* filter, float alpha, float beta, float period, tagAngle32F angle);
-// Filter_Init with alpha 0.02 and beta 0.000202020 (bit pattern 0x3953D562).
+// Filter_Init with the default gains.
 void Filter_DefaultInit(tagAglFilter* filter, float period, tagAngle32F angle);
 
 // One update with a measurement. The first after an initialisation adopts the

@@ -34,7 +34,7 @@ static_assert(offsetof(tagXYZFilter, vx) == 4 && offsetof(tagXYZFilter, y) == 8 
 
 // Rates 0, no measurement yet, position = start; `lastFrame` is left alone.
 void PodXYZFilter_Init(tagXYZFilter* filter, float alpha, float beta, float period, tgPointXYZ start);
-// The angle filter's defaults: alpha 0.02, beta 0.000202020.
+// The angle filter's default gains (kAlphaBetaDefaultAlpha, kAlphaBetaDefaultBeta).
 void PodXYZFilter_DefaultInit(tagXYZFilter* filter, float period, tgPointXYZ start);
 
 // One update. The first after an initialisation adopts the measurement and

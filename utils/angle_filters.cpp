@@ -234,7 +234,7 @@ void Filter_Init(tagAglFilter* filter, float alpha, float beta, float period, ta
 }
 
 void Filter_DefaultInit(tagAglFilter* filter, float period, tagAngle32F angle) {
-  Filter_Init(filter, 0.02f, 0.000202020f, period, angle);
+  Filter_Init(filter, kAlphaBetaDefaultAlpha, kAlphaBetaDefaultBeta, period, angle);
 }
 
 void Filter_Update(tagAglFilter* filter, tagAngle32F measured, int frame) {

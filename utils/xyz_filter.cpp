@@ -1,5 +1,7 @@
 #include "xyz_filter.h"
 
+#include "angle_filters.h"  // the shared default gains
+
 namespace {
 
 // One axis of an update: the residual is formed in double and narrowed; the
@@ -31,7 +33,7 @@ void PodXYZFilter_Init(tagXYZFilter* filter, float alpha, float beta, float peri
 }
 
 void PodXYZFilter_DefaultInit(tagXYZFilter* filter, float period, tgPointXYZ start) {
-  PodXYZFilter_Init(filter, 0.02f, 0.000202020f, period, start);
+  PodXYZFilter_Init(filter, kAlphaBetaDefaultAlpha, kAlphaBetaDefaultBeta, period, start);
 }
 
 void PodXYZFilter_Update(tagXYZFilter* filter, tgPointXYZ measured, int frame) {
