@@ -1,0 +1,75 @@
+# Install rules and packaging.
+#
+#   <prefix>/lib/libcorvina.so.1.0.1, its SONAME link libcorvina.so.1 and the
+#                      development link libcorvina.so
+#   <prefix>/lib/libcorvina.a
+#   <prefix>/include/corvina/*.h               the public headers
+#   <prefix>/lib/cmake/Corvina/                find_package(Corvina): targets
+#                      Corvina::corvina and Corvina::corvina_static
+#   <prefix>/lib/pkgconfig/corvina.pc
+#
+# (lib is lib/<multiarch> when the prefix is /usr on Debian.)
+
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(CORVINA_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Corvina")
+
+# The public headers declare their own OpenCV types (tamsel_matcher.h), so a
+# caller of the shared library needs OpenCV's headers too; the static
+# library already passes them on through its public OpenCV link.
+target_link_libraries(corvina INTERFACE opencv_core)
+
+install(TARGETS corvina corvina_static
+  EXPORT CorvinaTargets
+  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+
+file(GLOB CORVINA_PUBLIC_HEADERS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/include/*.h")
+install(FILES ${CORVINA_PUBLIC_HEADERS} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/corvina")
+
+install(EXPORT CorvinaTargets
+  NAMESPACE Corvina::
+  DESTINATION "${CORVINA_CMAKE_INSTALL_DIR}")
+
+configure_package_config_file(
+  "${CMAKE_CURRENT_SOURCE_DIR}/cmake/CorvinaConfig.cmake.in"
+  "${CMAKE_CURRENT_BINARY_DIR}/CorvinaConfig.cmake"
+  INSTALL_DESTINATION "${CORVINA_CMAKE_INSTALL_DIR}")
+write_basic_package_version_file(
+  "${CMAKE_CURRENT_BINARY_DIR}/CorvinaConfigVersion.cmake"
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+# The package finds OpenCV the way this build did: Debian's per-module
+# packages ship no OpenCV package configuration.
+install(FILES
+  "${CMAKE_CURRENT_BINARY_DIR}/CorvinaConfig.cmake"
+  "${CMAKE_CURRENT_BINARY_DIR}/CorvinaConfigVersion.cmake"
+  "${CMAKE_CURRENT_SOURCE_DIR}/cmake/FindOpenCVModules.cmake"
+  DESTINATION "${CORVINA_CMAKE_INSTALL_DIR}")
+
+# pkg-config: Debian's per-module OpenCV packages ship no opencv4.pc either,
+# so the OpenCV include directory and libraries are written out as found here.
+get_target_property(CORVINA_PC_OPENCV_INCLUDES opencv_core INTERFACE_INCLUDE_DIRECTORIES)
+set(CORVINA_PC_OPENCV_CFLAGS "")
+foreach(dir IN LISTS CORVINA_PC_OPENCV_INCLUDES)
+  string(APPEND CORVINA_PC_OPENCV_CFLAGS " -I${dir}")
+endforeach()
+set(CORVINA_PC_DL_LIBS "")
+foreach(lib IN LISTS CMAKE_DL_LIBS)
+  string(APPEND CORVINA_PC_DL_LIBS " -l${lib}")
+endforeach()
+# Directories relative to the .pc file, so that an installation can be moved
+# (or made with cmake --install --prefix).
+file(RELATIVE_PATH CORVINA_PC_UP "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" CORVINA_PC_UP "${CORVINA_PC_UP}")
+set(CORVINA_PC_PREFIX "\${pcfiledir}/${CORVINA_PC_UP}")
+foreach(kind IN ITEMS LIBDIR INCLUDEDIR)
+  if(IS_ABSOLUTE "${CMAKE_INSTALL_${kind}}")
+    set(CORVINA_PC_${kind} "${CMAKE_INSTALL_${kind}}")
+  else()
+    set(CORVINA_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
+  endif()
+endforeach()
+configure_file("${CMAKE_CURRENT_SOURCE_DIR}/cmake/corvina.pc.in" "${CMAKE_CURRENT_BINARY_DIR}/corvina.pc" @ONLY)
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/corvina.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")

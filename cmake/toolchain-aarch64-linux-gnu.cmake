@@ -1,0 +1,45 @@
+# Cross build for 64-bit ARM Linux on a Debian host, with Debian's cross
+# compiler (g++-aarch64-linux-gnu) and Debian's arm64 multiarch packages
+# (libopencv-*-dev:arm64 and friends, installed by scripts/install-cross-deps.sh).
+#
+#   cmake -S . -B build-arm64 -G Ninja \
+#         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64-linux-gnu.cmake
+#
+# Test binaries run under qemu's user-mode emulator, which CTest starts by
+# itself through CMAKE_CROSSCOMPILING_EMULATOR, so no binfmt registration is
+# needed on the build machine.
+
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_SYSTEM_PROCESSOR aarch64)
+
+set(CORVINA_CROSS_TRIPLE aarch64-linux-gnu)
+set(CMAKE_C_COMPILER ${CORVINA_CROSS_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${CORVINA_CROSS_TRIPLE}-g++)
+
+# The binary utilities of the same toolchain: the exported-symbol check reads
+# the shared library with CMAKE_NM, and the host's own tools must not be
+# picked up from PATH for ARM objects.
+foreach(tool IN ITEMS AR RANLIB NM OBJCOPY OBJDUMP READELF STRIP)
+  string(TOLOWER "${tool}" tool_name)
+  find_program(CMAKE_${tool} NAMES ${CORVINA_CROSS_TRIPLE}-${tool_name})
+endforeach()
+find_program(CMAKE_LINKER NAMES ${CORVINA_CROSS_TRIPLE}-ld)
+
+# Debian multiarch keeps the arm64 libraries beside the native ones, in
+# /usr/lib/aarch64-linux-gnu, and arm64-specific headers in
+# /usr/include/aarch64-linux-gnu: the library architecture makes find_library,
+# find_path and find_package search those instead of the x86_64-linux-gnu
+# ones. The cross toolchain's own tree (libc6-dev-arm64-cross) comes first.
+set(CMAKE_LIBRARY_ARCHITECTURE ${CORVINA_CROSS_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH /usr/${CORVINA_CROSS_TRIPLE})
+# Programs run on the build machine.
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+
+# qemu-aarch64 runs the test binaries; -L points it at the directory that
+# holds the ARM dynamic loader (libc6-arm64-cross). The arm64 libraries
+# themselves are found through the loader's cache and multiarch paths.
+set(CORVINA_QEMU_LD_PREFIX /usr/${CORVINA_CROSS_TRIPLE} CACHE PATH
+    "Directory qemu-aarch64 treats as the root for the ARM dynamic loader")
+# Without qemu the tests fail naming CORVINA_QEMU_AARCH64-NOTFOUND.
+find_program(CORVINA_QEMU_AARCH64 NAMES qemu-aarch64 qemu-aarch64-static)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${CORVINA_QEMU_AARCH64};-L;${CORVINA_QEMU_LD_PREFIX}")

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what the arm64 cross build and its emulated test run need on a
+# Debian 12 host: the aarch64 cross compiler, qemu's user-mode emulator and
+# Debian's arm64 builds of OpenCV (core, imgproc) and GoogleTest.
+# Safe to run again: nothing is fetched when everything is there.
+#
+# qemu-user (not qemu-user-static) is enough: CTest starts every test binary
+# through qemu-aarch64 itself, so no binfmt registration is needed, and the
+# dynamic emulator is a quarter of the size of the static one.
+set -euo pipefail
+
+packages=(
+  g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user
+  libopencv-core-dev:arm64 libopencv-imgproc-dev:arm64
+  libgtest-dev:arm64
+)
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ "${#missing[@]}" -eq 0 ]; then
+  exit 0
+fi
+
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  $SUDO dpkg --add-architecture arm64
+fi
+export DEBIAN_FRONTEND=noninteractive
+# The arm64 package lists exist only after an update that follows adding the
+# architecture. Multi-Arch: same libraries must match their native versions,
+# so apt may upgrade a few native ones (libc6, zlib1g, ...) alongside.
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
