@@ -1,0 +1,145 @@
+// corvina-track: tracks one object through a sequence with the corvina
+// matcher, or through a generated sequence whose true path is known.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include <opencv2/core.hpp>
+
+#include "drawing.h"
+#include "format_conversion.h"
+#include "input_source.h"
+#include "options.h"
+#include "path_accuracy.h"
+#include "progress_bar.h"
+#include "raw_frames.h"
+#include "synthetic_sequence.h"
+#include "tool_error.h"
+#include "track_report.h"
+#include "tracker_session.h"
+
+namespace {
+
+constexpr const char* kDefaultOverview = "corvina-overview.png";
+
+std::string AnnotatedPath(const std::string& dir, int index) {
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%05d.png", index);
+  return (std::filesystem::path(dir) / name).string();
+}
+
+int Run(int argc, const char* const* argv) {
+  const Options options = ParseOptions(argc, argv);
+  if (options.help) {
+    std::cout << UsageText();
+    return kExitOk;
+  }
+
+  const bool generated = options.inputs.empty();
+  std::unique_ptr<FrameSource> source;
+  tagRect32S rect;
+  if (generated) {
+    source = std::make_unique<SyntheticSequence>(options.maxFrames > 0 ? options.maxFrames
+                                                                       : SyntheticSequence::kDefaultFrames);
+    rect = SyntheticSequence::TemplateRect();
+  } else {
+    source = OpenInput(options);
+    rect = *options.rect;
+  }
+  const std::string overviewPath =
+      !options.overviewPath.empty() ? options.overviewPath : (generated ? kDefaultOverview : "");
+
+  CameraFrame native;
+  if (!source->Next(native)) throw InputError("the input holds no frames");
+  const int32_t format = options.pixelFormat.value_or(native.pixelFormat);
+  CheckTemplateRect(rect, native.width, native.height, format);
+  CameraFrame frame = ConvertFrame(native, format);
+  const CameraFrame firstFrame = frame;
+
+  std::ofstream csvFile;
+  if (!options.csvPath.empty()) {
+    csvFile.open(options.csvPath, std::ios::trunc);
+    if (!csvFile) throw InputError("cannot create '" + options.csvPath + "'");
+  }
+  std::ostream& csv = options.csvPath.empty() ? std::cout : csvFile;
+  std::optional<RawFrameWriter> rawOutput;
+  if (!options.rawOutputPath.empty()) rawOutput.emplace(options.rawOutputPath);
+  if (!options.annotateDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(options.annotateDir, ec);
+    if (ec) throw InputError("cannot create directory '" + options.annotateDir + "': " + ec.message());
+  }
+
+  std::cerr << "corvina-track: " << (generated ? "generated sequence " : "") << frame.width << "x" << frame.height
+            << " " << PixelFormatName(format) << ", template " << RectText(rect) << "\n";
+
+  TrackerSession session;
+  session.Learn(frame, rect);
+  long expected = source->FrameCount();
+  if (options.maxFrames > 0 && (expected < 0 || expected > options.maxFrames)) expected = options.maxFrames;
+  ProgressBar progress(expected);
+  std::vector<FrameRecord> records;
+  csv << CsvHeader() << "\n";
+  for (int index = 0;; ++index) {
+    FrameRecord record = session.Track(frame, index);
+    csv << CsvLine(record) << "\n";
+    if (rawOutput) rawOutput->Write(frame);
+    if (!options.annotateDir.empty() && index % options.annotateEvery == 0) {
+      cv::Mat picture = DisplayImage(frame);
+      DrawMatches(picture, record.targets);
+      WritePicture(AnnotatedPath(options.annotateDir, index), picture);
+    }
+    if (options.relearnEvery > 0 && index > 0 && index % options.relearnEvery == 0 && !record.targets.empty()) {
+      session.Relearn(frame, record.targets.front());
+    }
+    records.push_back(std::move(record));
+    progress.Update(index + 1);
+    if (options.maxFrames > 0 && index + 1 == options.maxFrames) break;
+    if (!source->Next(native)) break;
+    frame = ConvertFrame(native, format);
+  }
+  progress.Finish();
+  csv.flush();
+  if (!csv) throw InputError("cannot write the per-frame results");
+
+  std::cerr << FormatSummary(Summarise(records)) << "\n";
+  std::optional<PathAccuracy> accuracy;
+  if (generated) {
+    accuracy = MeasurePathAccuracy(records);
+    std::cerr << FormatPathAccuracy(*accuracy) << "\n";
+  }
+  if (!overviewPath.empty()) {
+    std::vector<cv::Point2d> truePath;
+    if (generated) {
+      for (const FrameRecord& r : records) truePath.push_back(SyntheticSequence::TargetCentre(r.frame));
+    }
+    WritePicture(overviewPath, DrawOverview(firstFrame, rect, records, truePath));
+    std::cerr << "overview written to " << overviewPath << "\n";
+  }
+  if (options.accuracyLimit && !WithinLimit(*accuracy, *options.accuracyLimit)) {
+    std::cerr << "corvina-track: accuracy check failed: the track leaves the known path by more than "
+              << *options.accuracyLimit << " px\n";
+    return kExitAccuracyFailed;
+  }
+  return kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const ToolError& e) {
+    std::cerr << "corvina-track: " << e.what() << "\n";
+    return e.code();
+  } catch (const cv::Exception& e) {
+    std::cerr << "corvina-track: OpenCV error: " << e.err << "\n";
+    return kExitInputError;
+  } catch (const std::exception& e) {
+    std::cerr << "corvina-track: " << e.what() << "\n";
+    return kExitInputError;
+  }
+}

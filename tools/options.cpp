@@ -1,0 +1,178 @@
+#include "options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "camera_frame.h"
+#include "tool_error.h"
+
+namespace {
+
+long ParseInteger(const std::string& text, const std::string& what) {
+  errno = 0;
+  char* end = nullptr;
+  const long value = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+    throw UsageError(what + ": '" + text + "' is not an integer");
+  }
+  return value;
+}
+
+int ParsePositive(const std::string& text, const std::string& what) {
+  const long value = ParseInteger(text, what);
+  if (value < 1) throw UsageError(what + " must be at least 1, not " + text);
+  return static_cast<int>(value);
+}
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  if (!text.empty() && text.back() == separator) parts.push_back("");
+  return parts;
+}
+
+tagRect32S ParseRect(const std::string& text) {
+  const std::vector<std::string> parts = Split(text, ',');
+  if (parts.size() != 4) throw UsageError("--rect wants x,y,w,h, not '" + text + "'");
+  tagRect32S rect;
+  rect.x = static_cast<int32_t>(ParseInteger(parts[0], "--rect x"));
+  rect.y = static_cast<int32_t>(ParseInteger(parts[1], "--rect y"));
+  rect.width = static_cast<int32_t>(ParseInteger(parts[2], "--rect width"));
+  rect.height = static_cast<int32_t>(ParseInteger(parts[3], "--rect height"));
+  if (rect.width <= 0 || rect.height <= 0) throw UsageError("--rect " + RectText(rect) + " has no area");
+  return rect;
+}
+
+int32_t ParseFormat(const std::string& text, const std::string& what) {
+  const std::optional<int32_t> format = ParsePixelFormat(text);
+  if (!format) throw UsageError(what + ": unknown pixel format '" + text + "' (use y8, y16, nv12 or rgb24)");
+  return *format;
+}
+
+void ParseRawSize(const std::string& text, RawLayout& raw) {
+  const std::vector<std::string> parts = Split(text, 'x');
+  if (parts.size() != 2) throw UsageError("--raw-size wants WIDTHxHEIGHT, not '" + text + "'");
+  raw.width = ParsePositive(parts[0], "--raw-size width");
+  raw.height = ParsePositive(parts[1], "--raw-size height");
+}
+
+double ParseLimit(const std::string& text) {
+  char* end = nullptr;
+  const double value = std::strtod(text.c_str(), &end);
+  if (text.empty() || *end != '\0' || !std::isfinite(value) || value < 0) {
+    throw UsageError("--check-accuracy wants a distance in pixels, not '" + text + "'");
+  }
+  return value;
+}
+
+}  // namespace
+
+Options ParseOptions(int argc, const char* const* argv) {
+  Options options;
+  std::optional<RawLayout> rawSize;
+  std::optional<int32_t> rawFormat;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+      options.inputs.push_back(arg);
+      continue;
+    }
+    std::string value;
+    bool hasValue = false;
+    const size_t eq = arg.find('=');
+    if (eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg.erase(eq);
+      hasValue = true;
+    }
+    if (arg == "--help") {
+      options.help = true;
+      continue;
+    }
+    if (!hasValue) {
+      if (i + 1 == argc) throw UsageError(arg + " needs a value");
+      value = argv[++i];
+    }
+    if (arg == "--rect") {
+      options.rect = ParseRect(value);
+    } else if (arg == "--format") {
+      options.pixelFormat = ParseFormat(value, "--format");
+    } else if (arg == "--raw-size") {
+      rawSize.emplace();
+      ParseRawSize(value, *rawSize);
+    } else if (arg == "--raw-format") {
+      rawFormat = ParseFormat(value, "--raw-format");
+    } else if (arg == "--relearn") {
+      options.relearnEvery = ParsePositive(value, "--relearn");
+    } else if (arg == "--frames") {
+      options.maxFrames = ParsePositive(value, "--frames");
+    } else if (arg == "--csv") {
+      options.csvPath = value;
+    } else if (arg == "--annotate") {
+      options.annotateDir = value;
+    } else if (arg == "--annotate-every") {
+      options.annotateEvery = ParsePositive(value, "--annotate-every");
+    } else if (arg == "--overview") {
+      options.overviewPath = value;
+    } else if (arg == "--write-raw") {
+      options.rawOutputPath = value;
+    } else if (arg == "--check-accuracy") {
+      options.accuracyLimit = ParseLimit(value);
+    } else {
+      throw UsageError("unknown option " + arg + " (see --help)");
+    }
+  }
+  if (options.help) return options;
+
+  if (rawSize.has_value() != rawFormat.has_value()) throw UsageError("--raw-size and --raw-format go together");
+  if (rawSize) {
+    rawSize->pixelFormat = *rawFormat;
+    options.raw = rawSize;
+    if (options.inputs.size() != 1) throw UsageError("--raw-size reads exactly one file of raw frames");
+  }
+  if (options.inputs.empty()) {
+    if (options.rect) throw UsageError("--rect is given by the generated sequence when no input is named");
+  } else {
+    if (!options.rect) throw UsageError("--rect x,y,w,h is needed to pick the object in the first frame");
+    if (options.accuracyLimit) throw UsageError("--check-accuracy needs the generated sequence (no input)");
+  }
+  return options;
+}
+
+std::string RectText(tagRect32S rect) {
+  return std::to_string(rect.x) + "," + std::to_string(rect.y) + "," + std::to_string(rect.width) + "," +
+         std::to_string(rect.height);
+}
+
+std::string UsageText() {
+  return "usage: corvina-track [options] [INPUT...]\n"
+         "Tracks one object through a sequence with the corvina matcher.\n"
+         "\n"
+         "INPUT is a directory of images, a list of image files (8/16-bit grey or colour),\n"
+         "a file of raw frames (with --raw-size and --raw-format) or a video file.\n"
+         "With no INPUT a generated Y16 sequence (640x480, 120 frames, a 32x32 target on a\n"
+         "known path) is tracked and the centre error against the path is reported.\n"
+         "\n"
+         "  --rect x,y,w,h        template rectangle in the first frame (needed with INPUT)\n"
+         "  --format FMT          pixel format handed to the library: y8, y16, nv12, rgb24\n"
+         "                        (default: the input's own)\n"
+         "  --raw-size WxH        frame size of a raw INPUT\n"
+         "  --raw-format FMT      pixel format of a raw INPUT\n"
+         "  --relearn N           learn the template again from the match every N frames\n"
+         "  --frames N            track at most N frames\n"
+         "  --csv FILE            per-frame results (default: standard output)\n"
+         "  --annotate DIR        write every frame with its matches drawn into DIR\n"
+         "  --annotate-every N    only every Nth frame\n"
+         "  --overview FILE       the track drawn over the first frame\n"
+         "                        (default with no INPUT: corvina-overview.png)\n"
+         "  --write-raw FILE      keep the frames as handed to the library, as raw frames\n"
+         "  --check-accuracy PX   with no INPUT: fail (exit 3) when a centre is off the\n"
+         "                        known path by more than PX pixels\n"
+         "  --help                this text\n"
+         "\n"
+         "Exit codes: 0 done, 1 input error, 2 usage error, 3 accuracy check failed.\n";
+}

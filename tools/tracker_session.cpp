@@ -1,0 +1,80 @@
+#include "tracker_session.h"
+
+#include <chrono>
+#include <cmath>
+#include <string>
+
+#include "options.h"
+#include "tool_error.h"
+
+namespace {
+
+// The library stages a 16-bit region in a buffer of 2^18 samples per handle.
+constexpr long long kSampleBufferSamples = 262144;
+constexpr int kMaxTargets = 6;
+
+bool Inside(tagRect32S r, int frameWidth, int frameHeight) {
+  return r.x >= 0 && r.y >= 0 && r.width <= frameWidth - r.x && r.height <= frameHeight - r.y;
+}
+
+}  // namespace
+
+void CheckTemplateRect(tagRect32S rect, int frameWidth, int frameHeight, int32_t pixelFormat) {
+  if (rect.width <= 0 || rect.height <= 0) throw UsageError("--rect " + RectText(rect) + " has no area");
+  if (!Inside(rect, frameWidth, frameHeight)) {
+    throw UsageError("--rect " + RectText(rect) + " is not inside the first frame (" + std::to_string(frameWidth) +
+                     "x" + std::to_string(frameHeight) + ")");
+  }
+  // The window size as Matcher_Process derives it: seven sizes, in float, truncated.
+  const long long windowWidth = static_cast<long long>(static_cast<float>(rect.width) * 7.0f);
+  const long long windowHeight = static_cast<long long>(static_cast<float>(rect.height) * 7.0f);
+  if (pixelFormat == PIXEL_FMT_Y16 && windowWidth * windowHeight > kSampleBufferSamples) {
+    throw UsageError("--rect " + RectText(rect) + " is too large for y16: its search window of " +
+                     std::to_string(windowWidth) + "x" + std::to_string(windowHeight) +
+                     " exceeds the 262144 samples the library takes from a 16-bit frame (a square object up to 73 pixels fits)");
+  }
+}
+
+TrackerSession::TrackerSession() {
+  templateMatching::Matcher_Create(&handle_);
+  if (handle_ == nullptr) throw InputError("the library could not create a matcher");
+  output_.targets = targets_;
+}
+
+void TrackerSession::Learn(const CameraFrame& frame, tagRect32S rect) {
+  templateMatching::Matcher_SetTemplate(handle_, FrameDescriptor(frame), rect);
+  templateRect_ = rect;
+  // The matcher reports a centre as its corner plus half the size; the object
+  // starts where a perfect match would put it.
+  status_.centerX = static_cast<float>(rect.x + rect.width * 0.5);
+  status_.centerY = static_cast<float>(rect.y + rect.height * 0.5);
+  status_.width = static_cast<float>(rect.width);
+  status_.height = static_cast<float>(rect.height);
+}
+
+bool TrackerSession::Relearn(const CameraFrame& frame, const tagMatcherTarget& match) {
+  tagRect32S rect = templateRect_;
+  rect.x = static_cast<int32_t>(std::lround(match.centerX - rect.width * 0.5));
+  rect.y = static_cast<int32_t>(std::lround(match.centerY - rect.height * 0.5));
+  if (!Inside(rect, frame.width, frame.height)) return false;
+  Learn(frame, rect);
+  return true;
+}
+
+FrameRecord TrackerSession::Track(const CameraFrame& frame, int index) {
+  const _qv_video_frame_s descriptor = FrameDescriptor(frame);
+  const auto start = std::chrono::steady_clock::now();
+  templateMatching::Matcher_Process(handle_, descriptor, &status_, &output_);
+  const auto stop = std::chrono::steady_clock::now();
+
+  FrameRecord record;
+  record.frame = index;
+  record.latencyUs = std::chrono::duration_cast<std::chrono::microseconds>(stop - start).count();
+  const int count = output_.targetCount < kMaxTargets ? output_.targetCount : kMaxTargets;
+  if (count > 0) {
+    record.targets.assign(targets_, targets_ + count);
+    status_.centerX = targets_[0].centerX;
+    status_.centerY = targets_[0].centerY;
+  }
+  return record;
+}

@@ -1,0 +1,71 @@
+#include "video_source.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#if CORVINA_HAVE_VIDEOIO
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+#endif
+
+#include "tool_error.h"
+
+bool LooksLikeVideo(const std::string& path) {
+  static const char* const kExtensions[] = {".avi", ".mp4", ".mkv", ".mov", ".webm", ".mpg",
+                                            ".mpeg", ".m4v", ".wmv", ".flv", ".ogv"};
+  std::string ext = std::filesystem::path(path).extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return std::find(std::begin(kExtensions), std::end(kExtensions), ext) != std::end(kExtensions);
+}
+
+#if CORVINA_HAVE_VIDEOIO
+
+namespace {
+
+class VideoSource : public FrameSource {
+ public:
+  explicit VideoSource(const std::string& path) : path_(path), capture_(path) {
+    if (!capture_.isOpened()) throw InputError("cannot open video '" + path + "'");
+    frameCount_ = static_cast<long>(capture_.get(cv::CAP_PROP_FRAME_COUNT));
+    if (frameCount_ <= 0) frameCount_ = -1;
+  }
+
+  bool Next(CameraFrame& frame) override {
+    cv::Mat bgr;
+    if (!capture_.read(bgr) || bgr.empty()) return false;
+    if (bgr.type() != CV_8UC3) throw InputError("video '" + path_ + "' does not decode to 8-bit colour");
+    cv::Mat rgb;
+    cv::cvtColor(bgr, rgb, cv::COLOR_BGR2RGB);
+    frame.width = rgb.cols;
+    frame.height = rgb.rows;
+    frame.pixelFormat = PIXEL_FMT_RGB24;
+    frame.bytes.assign(rgb.datastart, rgb.dataend);
+    return true;
+  }
+
+  long FrameCount() const override { return frameCount_; }
+
+ private:
+  std::string path_;
+  cv::VideoCapture capture_;
+  long frameCount_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSource> OpenVideo(const std::string& path) {
+  CheckReadableFile(path);
+  return std::make_unique<VideoSource>(path);
+}
+
+#else
+
+std::unique_ptr<FrameSource> OpenVideo(const std::string& path) {
+  CheckReadableFile(path);
+  throw InputError("cannot read video '" + path +
+                   "': this build has no OpenCV videoio (install libopencv-videoio-dev and configure again, "
+                   "or extract the frames as images)");
+}
+
+#endif
