@@ -212,9 +212,9 @@ TEST_F(FrameDumpTest, UnsupportedFormatLeavesAnEmptyFile) {
 }
 
 TEST_F(FrameDumpTest, SymbolicLinkInPlaceOfTheDumpIsNotFollowed) {
-  char scratch[] = "/tmp/frame_dump_test.XXXXXX";
-  ASSERT_NE(::mkdtemp(scratch), nullptr);
-  const std::string target = std::string(scratch) + "/victim";
+  std::string scratch = (fs::temp_directory_path() / "frame_dump_test.XXXXXX").string();
+  ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
+  const std::string target = scratch + "/victim";
   writeFile(target, "keep");
   ASSERT_EQ(::symlink(target.c_str(), dump_.c_str()), 0);
   createSwitch();
