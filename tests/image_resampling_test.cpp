@@ -319,14 +319,18 @@ TEST(OutOfImage, PointsAndBoxes) {
     tagPoint16S p;
     bool outside;
   } points16[] = {{{10, 10}, false}, {{9, 50}, true}, {{90, 50}, true}, {{89, 89}, false}, {{50, 90}, true}};
-  for (const PointCase& c : points16) EXPECT_EQ(c.outside, IMGO_IsPoint16SOutImg(100, 100, c.p)) << c.p.x << "," << c.p.y;
+  for (const PointCase& c : points16) {
+    EXPECT_EQ(c.outside, IMGO_IsPoint16SOutImg(100, 100, c.p)) << c.p.x << "," << c.p.y;
+  }
 
   struct PointFCase {
     tagPoint32F p;
     bool outside;
   } points32[] = {{{0.0f, 0.0f}, false}, {{-0.01f, 5.0f}, true}, {{99.99f, 99.99f}, false}, {{100.0f, 5.0f}, true},
                   {{5.0f, 100.0f}, true}};
-  for (const PointFCase& c : points32) EXPECT_EQ(c.outside, IMGO_IsPoint32FOutImg(100, 100, c.p)) << c.p.x << "," << c.p.y;
+  for (const PointFCase& c : points32) {
+    EXPECT_EQ(c.outside, IMGO_IsPoint32FOutImg(100, 100, c.p)) << c.p.x << "," << c.p.y;
+  }
 
   struct BoxCase {
     tagMINMAXRECT32S box;
