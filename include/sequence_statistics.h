@@ -56,8 +56,7 @@ int count2To0Transitions(const int* values, int n);
 // `to` (or to the last element when the run reaches the end).
 bool checkXToYCondition(const int* values, int n, int from, int to, int minRun);
 
-// Number of 2s among values[0..n-1]; `value` is not read (callers rely on the
-// count of code 2 whatever they pass).
+// Number of 2s among values[0..n-1], whatever `value` says: it is not read.
 int countNumberFreq(const int* values, int n, int value);
 
 // Cosine of the angle between a[0..n-1] and b[0..n-1]; 0 for n <= 0 or a zero
