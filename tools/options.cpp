@@ -1,8 +1,10 @@
 #include "options.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 
 #include "camera_frame.h"
@@ -53,11 +55,13 @@ int32_t ParseFormat(const std::string& text, const std::string& what) {
   return *format;
 }
 
-void ParseRawSize(const std::string& text, RawLayout& raw) {
+RawLayout ParseRawSize(const std::string& text) {
   const std::vector<std::string> parts = Split(text, 'x');
   if (parts.size() != 2) throw UsageError("--raw-size wants WIDTHxHEIGHT, not '" + text + "'");
+  RawLayout raw;
   raw.width = ParsePositive(parts[0], "--raw-size width");
   raw.height = ParsePositive(parts[1], "--raw-size height");
+  return raw;
 }
 
 double ParseLimit(const std::string& text) {
@@ -75,56 +79,45 @@ Options ParseOptions(int argc, const char* const* argv) {
   Options options;
   std::optional<RawLayout> rawSize;
   std::optional<int32_t> rawFormat;
+  using Setter = std::function<void(const std::string&)>;
+  const std::pair<const char*, Setter> valueOptions[] = {
+      {"--rect", [&](const std::string& v) { options.rect = ParseRect(v); }},
+      {"--format", [&](const std::string& v) { options.pixelFormat = ParseFormat(v, "--format"); }},
+      {"--raw-size", [&](const std::string& v) { rawSize = ParseRawSize(v); }},
+      {"--raw-format", [&](const std::string& v) { rawFormat = ParseFormat(v, "--raw-format"); }},
+      {"--relearn", [&](const std::string& v) { options.relearnEvery = ParsePositive(v, "--relearn"); }},
+      {"--frames", [&](const std::string& v) { options.maxFrames = ParsePositive(v, "--frames"); }},
+      {"--csv", [&](const std::string& v) { options.csvPath = v; }},
+      {"--annotate", [&](const std::string& v) { options.annotateDir = v; }},
+      {"--annotate-every", [&](const std::string& v) { options.annotateEvery = ParsePositive(v, "--annotate-every"); }},
+      {"--overview", [&](const std::string& v) { options.overviewPath = v; }},
+      {"--write-raw", [&](const std::string& v) { options.rawOutputPath = v; }},
+      {"--check-accuracy", [&](const std::string& v) { options.accuracyLimit = ParseLimit(v); }},
+  };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
       options.inputs.push_back(arg);
       continue;
     }
-    std::string value;
-    bool hasValue = false;
-    const size_t eq = arg.find('=');
-    if (eq != std::string::npos) {
-      value = arg.substr(eq + 1);
-      arg.erase(eq);
-      hasValue = true;
-    }
     if (arg == "--help") {
       options.help = true;
       continue;
     }
-    if (!hasValue) {
+    std::optional<std::string> value;
+    const size_t eq = arg.find('=');
+    if (eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg.erase(eq);
+    }
+    const auto option = std::find_if(std::begin(valueOptions), std::end(valueOptions),
+                                     [&](const std::pair<const char*, Setter>& o) { return arg == o.first; });
+    if (option == std::end(valueOptions)) throw UsageError("unknown option " + arg + " (see --help)");
+    if (!value) {
       if (i + 1 == argc) throw UsageError(arg + " needs a value");
       value = argv[++i];
     }
-    if (arg == "--rect") {
-      options.rect = ParseRect(value);
-    } else if (arg == "--format") {
-      options.pixelFormat = ParseFormat(value, "--format");
-    } else if (arg == "--raw-size") {
-      rawSize.emplace();
-      ParseRawSize(value, *rawSize);
-    } else if (arg == "--raw-format") {
-      rawFormat = ParseFormat(value, "--raw-format");
-    } else if (arg == "--relearn") {
-      options.relearnEvery = ParsePositive(value, "--relearn");
-    } else if (arg == "--frames") {
-      options.maxFrames = ParsePositive(value, "--frames");
-    } else if (arg == "--csv") {
-      options.csvPath = value;
-    } else if (arg == "--annotate") {
-      options.annotateDir = value;
-    } else if (arg == "--annotate-every") {
-      options.annotateEvery = ParsePositive(value, "--annotate-every");
-    } else if (arg == "--overview") {
-      options.overviewPath = value;
-    } else if (arg == "--write-raw") {
-      options.rawOutputPath = value;
-    } else if (arg == "--check-accuracy") {
-      options.accuracyLimit = ParseLimit(value);
-    } else {
-      throw UsageError("unknown option " + arg + " (see --help)");
-    }
+    option->second(*value);
   }
   if (options.help) return options;
 

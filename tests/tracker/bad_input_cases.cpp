@@ -1,0 +1,180 @@
+// corvina-track on bad command lines and bad files: one clear line on
+// standard error and the documented exit code, never a crash.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  bool exited = false;  // false: killed by a signal
+  int code = -1;
+  std::string stderrText;
+};
+
+Outcome RunTool(const std::vector<std::string>& args, const fs::path& workDir) {
+  const fs::path errPath = workDir / "stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> argvText = {CORVINA_TRACK_EXE};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, CORVINA_TRACK_EXE, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Outcome outcome;
+  if (spawned != 0) return outcome;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  outcome.exited = WIFEXITED(status);
+  if (outcome.exited) outcome.code = WEXITSTATUS(status);
+  std::ifstream in(errPath);
+  std::stringstream text;
+  text << in.rdbuf();
+  outcome.stderrText = text.str();
+  return outcome;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::stringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// An 8-bit grey PGM with a gradient, which any imgcodecs build decodes.
+std::string Pgm(int width, int height) {
+  std::string data = "P5\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) data.push_back(static_cast<char>((r * 7 + c * 3) & 0xFF));
+  }
+  return data;
+}
+
+class BadInput : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = fs::temp_directory_path() / ("corvina-track-bad-input-" + std::to_string(getpid()));
+    fs::create_directories(dir_ / "empty");
+    WriteFile(dir_ / "first.pgm", Pgm(64, 48));
+    WriteFile(dir_ / "second.pgm", Pgm(32, 32));
+    WriteFile(dir_ / "garbage.png", "this is no picture");
+    WriteFile(dir_ / "clip.avi", "this is no video either");
+    WriteFile(dir_ / "two.y8", std::string(2 * 64 * 48, '\x40'));
+    WriteFile(dir_ / "short.y16", std::string(1000, '\x40'));
+    WriteFile(dir_ / "big.y8", std::string(128 * 128, '\x40'));
+  }
+  static void TearDownTestSuite() { fs::remove_all(dir_); }
+  static std::string In(const std::string& name) { return (dir_ / name).string(); }
+  static fs::path dir_;
+};
+
+fs::path BadInput::dir_;
+
+TEST_F(BadInput, OneLineAndTheExitCode) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    std::string message;  // a part of the error line
+  };
+  const std::vector<Case> cases = {
+      {"unknown format", {"--format", "yuv9"}, 2, "unknown pixel format 'yuv9'"},
+      {"unknown raw format", {"--raw-size", "64x48", "--raw-format", "bgr", In("two.y8"), "--rect", "0,0,8,8"},
+       2, "unknown pixel format 'bgr'"},
+      {"unknown option", {"--fast"}, 2, "unknown option --fast"},
+      {"option without value", {"--rect"}, 2, "--rect needs a value"},
+      {"malformed rectangle", {In("first.pgm"), "--rect", "1,2,3"}, 2, "--rect wants x,y,w,h"},
+      {"rectangle of no area", {In("first.pgm"), "--rect", "4,4,0,8"}, 2, "has no area"},
+      {"rectangle of negative size", {In("first.pgm"), "--rect", "4,4,8,-1"}, 2, "has no area"},
+      {"rectangle outside the first frame", {In("first.pgm"), "--rect", "60,40,8,8"}, 2,
+       "--rect 60,40,8,8 is not inside the first frame (64x48)"},
+      {"rectangle left of the frame", {In("first.pgm"), "--rect", "-1,0,8,8"}, 2, "is not inside the first frame"},
+      {"input without rectangle", {In("first.pgm")}, 2, "--rect x,y,w,h is needed"},
+      {"accuracy check on real input", {In("first.pgm"), "--rect", "0,0,8,8", "--check-accuracy", "1"}, 2,
+       "--check-accuracy needs the generated sequence"},
+      {"raw size without format", {In("two.y8"), "--raw-size", "64x48", "--rect", "0,0,8,8"}, 2,
+       "--raw-size and --raw-format go together"},
+      {"y16 window beyond the library's buffer",
+       {In("big.y8"), "--raw-size", "128x128", "--raw-format", "y8", "--format", "y16", "--rect", "0,0,74,74"}, 2,
+       "search window of 518x518 exceeds the 262144 samples"},
+      {"missing file", {In("nowhere.png"), "--rect", "0,0,8,8"}, 1, "cannot read '" + In("nowhere.png") + "'"},
+      {"empty directory", {In("empty"), "--rect", "0,0,8,8"}, 1, "holds no images"},
+      {"frames of two sizes", {In("first.pgm"), In("second.pgm"), "--rect", "0,0,8,8"}, 1,
+       "is 32x32, the first frame was 64x48"},
+      {"raw file of no whole frames",
+       {In("short.y16"), "--raw-size", "16x16", "--raw-format", "y16", "--rect", "0,0,8,8"}, 1,
+       "holds 1000 bytes, not a whole number of 16x16 y16 frames of 512 bytes"},
+      {"nv12 of odd size", {In("two.y8"), "--raw-size", "63x48", "--raw-format", "nv12", "--rect", "0,0,8,8"}, 1,
+       "nv12 needs an even width and height"},
+#if CORVINA_HAVE_IMGCODECS
+      {"undecodable image", {In("garbage.png"), "--rect", "0,0,8,8"}, 1, "cannot decode image"},
+#endif
+#if CORVINA_HAVE_VIDEOIO
+      {"undecodable video", {In("clip.avi"), "--rect", "0,0,8,8"}, 1, "cannot open video"},
+#else
+      {"video without videoio", {In("clip.avi"), "--rect", "0,0,8,8"}, 1, "this build has no OpenCV videoio"},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = RunTool(c.args, dir_);
+    ASSERT_TRUE(o.exited) << "the tool did not exit by itself";
+    EXPECT_EQ(o.code, c.code);
+    // The error is the last line; a failure met while tracking may follow
+    // the one line that announces the run, and nothing else.
+    const std::vector<std::string> lines = Lines(o.stderrText);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_LE(lines.size(), 2u) << o.stderrText;
+    EXPECT_EQ(lines.back().rfind("corvina-track: ", 0), 0u) << o.stderrText;
+    EXPECT_NE(lines.back().find(c.message), std::string::npos) << o.stderrText;
+    if (lines.size() == 2) {
+      EXPECT_NE(lines.front().find(", template "), std::string::npos) << o.stderrText;
+    }
+  }
+}
+
+TEST_F(BadInput, TheSameFilesWithSoundArgumentsTrack) {
+  // The cases above fail for the reason named, not for the files themselves.
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+  };
+  const std::vector<Case> cases = {
+      {"raw y8 as y16", {In("two.y8"), "--raw-size", "64x48", "--raw-format", "y8", "--format", "y16", "--rect",
+                          "8,8,16,16"}},
+      {"y16 window at the library's limit",
+       {In("big.y8"), "--raw-size", "128x128", "--raw-format", "y8", "--format", "y16", "--rect", "0,0,73,73"}},
+#if CORVINA_HAVE_IMGCODECS
+      {"image", {In("first.pgm"), "--rect", "56,40,8,8"}},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = RunTool(c.args, dir_);
+    ASSERT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 0) << o.stderrText;
+  }
+}
+
+}  // namespace

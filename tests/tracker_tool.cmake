@@ -1,0 +1,40 @@
+# corvina-track (tools/): unit tests of the tool's own code, its answers to
+# bad input, and the default run against the known path in every pixel
+# format. The tool's targets are defined later, in tools/; names resolve at
+# generate time.
+if(CORVINA_BUILD_TOOLS)
+  add_executable(tracker_tool_unit
+    "${CMAKE_CURRENT_SOURCE_DIR}/tracker/raw_frames_cases.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tracker/format_conversion_cases.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tracker/track_report_cases.cpp"
+    "${CMAKE_CURRENT_SOURCE_DIR}/tracker/synthetic_sequence_cases.cpp")
+  target_link_libraries(tracker_tool_unit PRIVATE corvina_track_core GTest::gtest GTest::gtest_main)
+  target_compile_options(tracker_tool_unit PRIVATE ${CORVINA_COMPILE_OPTIONS})
+  gtest_discover_tests(tracker_tool_unit DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS "tool")
+
+  add_executable(tracker_tool_bad_input "${CMAKE_CURRENT_SOURCE_DIR}/tracker/bad_input_cases.cpp")
+  # Only for the CORVINA_HAVE_* definitions: the test runs the tool itself.
+  target_link_libraries(tracker_tool_bad_input PRIVATE corvina_track_core GTest::gtest GTest::gtest_main)
+  target_compile_options(tracker_tool_bad_input PRIVATE ${CORVINA_COMPILE_OPTIONS})
+  target_compile_definitions(tracker_tool_bad_input PRIVATE "CORVINA_TRACK_EXE=\"$<TARGET_FILE:corvina-track>\"")
+  add_dependencies(tracker_tool_bad_input corvina-track)
+  gtest_discover_tests(tracker_tool_bad_input DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       PROPERTIES LABELS "tool")
+
+  # The default run: the generated sequence, its centre within 1 px of the
+  # known path on every frame.
+  set(tracker_run_dir "${CMAKE_CURRENT_BINARY_DIR}/tracker-runs")
+  file(MAKE_DIRECTORY "${tracker_run_dir}")
+  add_test(NAME tracker_default_accuracy
+           COMMAND $<TARGET_FILE:corvina-track> --check-accuracy 1.0 --csv default.csv
+           WORKING_DIRECTORY "${tracker_run_dir}")
+  foreach(format y8 nv12 rgb24)
+    add_test(NAME tracker_default_accuracy_${format}
+             COMMAND $<TARGET_FILE:corvina-track> --format ${format} --check-accuracy 1.0 --csv ${format}.csv
+                     --overview overview-${format}.png
+             WORKING_DIRECTORY "${tracker_run_dir}")
+  endforeach()
+  set_tests_properties(tracker_default_accuracy tracker_default_accuracy_y8 tracker_default_accuracy_nv12
+                       tracker_default_accuracy_rgb24 PROPERTIES LABELS "tool")
+endif()
