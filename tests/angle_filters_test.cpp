@@ -352,6 +352,23 @@ TEST_F(AngleTracks, DivergenceAfterElevenFarApartPredictions) {
   EXPECT_EQ(set_.diverged, 0);
 }
 
+// A long lens (1000 mm, 5 um pixels) puts a target 90 degrees off the
+// boresight some 314,000 pixels away: the centres saturate at the 16-bit
+// limits instead of wrapping, and their distance squared needs 64 bits.
+TEST_F(AngleTracks, FarOffCentresSaturate) {
+  input_.camera.focalLength = 1000.0f;
+  input_.camera.pixelSize = 5.0f;
+  placeTrack(&set_.denseTrack, 1, 90, 20);
+  placeTrack(&set_.sparseTrack, 3, 270, 20);
+  predict(20);
+  EXPECT_EQ(set_.denseWindow.cx, 32767);
+  EXPECT_EQ(set_.sparseWindow.cx, -32768);
+  EXPECT_EQ(set_.denseBox.maxX, 638);
+  EXPECT_EQ(set_.sparseBox.minX, 1);
+  EXPECT_EQ(set_.disagreeX, 65535);
+  EXPECT_EQ(set_.disagreeCount, 1);
+}
+
 TEST_F(AngleTracks, GrowingDisagreementCountsWithoutDiverging) {
   const struct {
     int apart;
