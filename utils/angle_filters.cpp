@@ -45,16 +45,15 @@ tagAngle32F estimateOf(const tagAglFilter& filter) { return {filter.azimuth, fil
 // window spans more than half a turn it straddles the seam, and values below
 // this count one turn higher.
 struct AngleAxis {
-  float tagAngleSample::*value;
-  float tagAngleSample::*rate;
+  float tagAngleSample::*value;  // in the samples, the mean and the rate
   float (*wrap)(float);
   float seamLift;
 };
 
 // Azimuth's seam lies at 0/360 and pitch's at -180/180: lifting the lower
 // half of each range joins the window across its seam.
-constexpr AngleAxis kAzimuthAxis = {&tagAngleSample::azimuth, &tagAngleSample::azimuth, wrapAzimuth, 180.0f};
-constexpr AngleAxis kPitchAxis = {&tagAngleSample::pitch, &tagAngleSample::pitch, wrapPitch, 0.0f};
+constexpr AngleAxis kAzimuthAxis = {&tagAngleSample::azimuth, wrapAzimuth, 180.0f};
+constexpr AngleAxis kPitchAxis = {&tagAngleSample::pitch, wrapPitch, 0.0f};
 
 // The j-th newest sample.
 const tagAngleSample& sampleAt(const tagObjAngleR32F& track, int j) {
@@ -69,7 +68,7 @@ int heldSamples(const tagObjAngleR32F& track) { return std::min(track.count, tra
 // Speed of one angle in pixels per frame, at least 1: the previous rate,
 // averaged with the step between the two newest samples when there are two.
 float speedPixels(const tagObjAngleR32F& track, const AngleAxis& axis, float pixelAngle) {
-  float v = track.rate.*axis.rate / pixelAngle;
+  float v = track.rate.*axis.value / pixelAngle;
   if (track.count > 1) {
     const float d = wrapDifference(sampleAt(track, 0).*axis.value - sampleAt(track, 1).*axis.value);
     v = ((d / static_cast<float>(track.interval)) / pixelAngle + v) * 0.5f;
@@ -121,7 +120,7 @@ void filterAngle(tagObjAngleR32F* track, int window, float widening, const Angle
   const float speed = speedPixels(*track, axis, pixelAngle);
   const int n = clampWindow(static_cast<float>(window) / speed * widening, heldSamples(*track));
   track->mean.*axis.value = windowMean(*track, n, axis);
-  track->rate.*axis.rate = angleRate(*track, n, axis);
+  track->rate.*axis.value = angleRate(*track, n, axis);
 }
 
 // The auxiliary value: a plain mean and rate over the window, never wrapped.
