@@ -49,15 +49,26 @@ void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData
   const bool blockMode = (top.rows * top.cols) / (templ.rows * templ.cols) > 500 && param.maxTargets > 10;
   cv::Mat rotated, scores;
   for (const double angle : angles) {
-    cv::Mat m = cv::getRotationMatrix2D(ctx.topCenter, angle, 1.0);
     const cv::Size size = GetBestRotationSize(top.size(), templ.size(), angle);
-    const cv::Point2f shift((size.width - 1) * 0.5f - ctx.topCenter.x, (size.height - 1) * 0.5f - ctx.topCenter.y);
-    m.at<double>(0, 2) += shift.x;
-    m.at<double>(1, 2) += shift.y;
     // An elongated level turned far enough may not hold the template.
     if (size.width < templ.cols || size.height < templ.rows) continue;
-    cv::warpAffine(top, rotated, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(templData.borderColor));
-    MatchTemplate(rotated, &templData, scores, ctx.topLayer, false);
+    const cv::Point2f shift((size.width - 1) * 0.5f - ctx.topCenter.x, (size.height - 1) * 0.5f - ctx.topCenter.y);
+    cv::Mat searched = top;  // unturned, the warp would be an exact copy
+    if (angle != 0) {
+      cv::Mat m = cv::getRotationMatrix2D(ctx.topCenter, angle, 1.0);
+      m.at<double>(0, 2) += shift.x;
+      m.at<double>(1, 2) += shift.y;
+      cv::warpAffine(top, rotated, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+                     cv::Scalar(templData.borderColor));
+      searched = rotated;
+    }
+    if (ExactCorrelationFits(templ)) {
+      // Faster than cv::matchTemplate for small templates, and exact.
+      CrossCorrelateExact8u(searched, templ, scores);
+      CCOEFF_Denominator(searched, &templData, scores, ctx.topLayer);
+    } else {
+      MatchTemplate(searched, &templData, scores, ctx.topLayer, false);
+    }
 
     s_BlockMax blockMax;
     double value = 0.0;

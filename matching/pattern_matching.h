@@ -52,6 +52,15 @@ void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result,
 // must be continuous. Creates or reuses `result` and clears it first.
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 
+// Raw correlation as exact integer sums, one float conversion per cell:
+// identical to the true correlation when the template has at most
+// kExactCorrelationMaxArea pixels (sums below 2^24). The vector form equals
+// the scalar reference exactly; both create `result`.
+constexpr size_t kExactCorrelationMaxArea = 256;
+bool ExactCorrelationFits(const cv::Mat& templ);
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
+void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
+
 // Dot product of two 8-bit rows, exact in 32 bits; the scalar reference and
 // the vector form (identical results; the vector form is used when built).
 uint32_t DotRow8uScalar(const uint8_t* a, const uint8_t* b, int n);
@@ -69,6 +78,10 @@ cv::Size GetBestRotationSize(cv::Size imageSize, cv::Size templateSize, double a
 // Window of the template's size plus 3 pixels each way, cut from `image`
 // turned by `angle` degrees about its centre, with the turned `topLeft` at (3, 3).
 void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, double angle, cv::Mat& roi);
+
+// The `size` pixels of `image` from `origin` on, 0 where they fall outside
+// it: what an unturned whole-pixel warp with a zero border produces.
+void CopyShifted(const cv::Mat& image, cv::Point origin, cv::Size size, cv::Mat& out);
 
 // The rotated rectangle with consecutive corners p1, p2, p3.
 cv::RotatedRect RotatedRect2(const cv::Point2f& p1, const cv::Point2f& p2, const cv::Point2f& p3);

@@ -19,6 +19,15 @@ cv::Point2f ImageCenter(int cols, int rows) {
 
 }  // namespace
 
+void CopyShifted(const cv::Mat& image, cv::Point origin, cv::Size size, cv::Mat& out) {
+  out.create(size, image.type());
+  const cv::Rect wanted(origin, size);
+  const cv::Rect inside = wanted & cv::Rect(0, 0, image.cols, image.rows);
+  if (inside.size() != size) out.setTo(0);
+  if (inside.empty()) return;
+  image(inside).copyTo(out(cv::Rect(inside.tl() - origin, inside.size())));
+}
+
 cv::Point2f ptRotatePt2f(cv::Point2f point, cv::Point2f center, double angle) {
   const double s = std::sin(angle);
   const double c = std::cos(angle);
@@ -86,8 +95,14 @@ void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, d
   // Shift so that the turned corner lands on window pixel (3, 3).
   m.at<double>(0, 2) -= turned.x - 3;
   m.at<double>(1, 2) -= turned.y - 3;
-  cv::warpAffine(image, roi, m, cv::Size(templateSize.width + 6, templateSize.height + 6), cv::INTER_LINEAR,
-                 cv::BORDER_CONSTANT, cv::Scalar(0));
+  const cv::Size size(templateSize.width + 6, templateSize.height + 6);
+  const double tx = m.at<double>(0, 2), ty = m.at<double>(1, 2);
+  if (angle == 0 && tx == std::floor(tx) && ty == std::floor(ty) && std::fabs(tx) < 1e9 && std::fabs(ty) < 1e9) {
+    // An unturned whole-pixel shift: the warp would copy pixels unchanged.
+    CopyShifted(image, cv::Point(static_cast<int>(-tx), static_cast<int>(-ty)), size, roi);
+    return;
+  }
+  cv::warpAffine(image, roi, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
 }
 
 cv::RotatedRect RotatedRect2(const cv::Point2f& p1, const cv::Point2f& p2, const cv::Point2f& p3) {

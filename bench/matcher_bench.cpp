@@ -1,0 +1,233 @@
+// Our coarse-to-fine search against what a user would otherwise write: an
+// exhaustive full-resolution cv::matchTemplate(TM_CCOEFF_NORMED) over the same
+// window, and one cv::buildPyramid pass as the floor of reading the window.
+//
+// OpenCV runs on one thread here, as on an embedded tracker core.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <opencv2/imgproc.hpp>
+
+#include "matcher/frame_region.h"
+#include "matcher_api.h"
+#include "matching/pattern_matcher.h"
+#include "support/test_scenes.h"
+
+using namespace templateMatching;
+
+namespace {
+
+constexpr int kSceneSide = 1024;
+
+// The scene and its frames, built once.
+struct Scene {
+  cv::Mat grey = corvina_test::TexturedScene(kSceneSide, kSceneSide, 2024);
+  corvina_test::FrameBuffer y8{grey, PIXEL_FMT_Y8};
+  corvina_test::FrameBuffer y16{grey, PIXEL_FMT_Y16};
+};
+
+const Scene& TheScene() {
+  static const Scene scene;
+  return scene;
+}
+
+// An object of side `side` at the scene's centre, which has moved by (3, -2)
+// since the template was learned.
+tagRect32S ObjectRect(int side) { return tagRect32S{kSceneSide / 2 - side / 2, kSceneSide / 2 - side / 2, side, side}; }
+
+tagObjectStatus StatusFor(int side) {
+  tagObjectStatus status{};
+  const tagRect32S r = ObjectRect(side);
+  status.centerX = r.x + side / 2.f - 3;
+  status.centerY = r.y + side / 2.f + 2;
+  status.width = static_cast<float>(side);
+  status.height = static_cast<float>(side);
+  return status;
+}
+
+tagRect32S WindowFor(int side) {
+  tagRect32S window{};
+  SearchWindowFromStatus(StatusFor(side), &window);
+  return window;
+}
+
+cv::Mat WindowImage(int side) {
+  const tagRect32S w = WindowFor(side);
+  return TheScene().grey(cv::Rect(w.x, w.y, w.width, w.height)).clone();
+}
+
+cv::Mat TemplateImage(int side) {
+  const tagRect32S r = ObjectRect(side);
+  return TheScene().grey(cv::Rect(r.x, r.y, r.width, r.height)).clone();
+}
+
+void Process(benchmark::State& state, bool sixteenBit) {
+  const int side = static_cast<int>(state.range(0));
+  const Scene& scene = TheScene();
+  const corvina_test::FrameBuffer& frame = sixteenBit ? scene.y16 : scene.y8;
+  Tamsel_Matcher* handle = nullptr;
+  Matcher_Create(&handle);
+  Matcher_SetTemplate(handle, frame.frame(), ObjectRect(side));
+  tagObjectStatus status = StatusFor(side);
+  tagMatcherTarget targets[6];
+  tagOrva_Output output{};
+  output.targets = targets;
+  for (auto _ : state) {
+    Matcher_Process(handle, frame.frame(), &status, &output);
+    benchmark::DoNotOptimize(output.targetCount);
+  }
+  if (output.targetCount < 1) state.SkipWithError("target not found");
+  Matcher_Destory(handle);
+}
+
+void BM_ProcessY8(benchmark::State& state) { Process(state, false); }
+void BM_ProcessY16(benchmark::State& state) { Process(state, true); }
+
+void BM_Exhaustive(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const cv::Mat window = WindowImage(side);
+  const cv::Mat templ = TemplateImage(side);
+  cv::Mat scores;
+  for (auto _ : state) {
+    cv::matchTemplate(window, templ, scores, cv::TM_CCOEFF_NORMED);
+    double best;
+    cv::Point loc;
+    cv::minMaxLoc(scores, nullptr, &best, nullptr, &loc);
+    benchmark::DoNotOptimize(loc);
+  }
+}
+
+void BM_PyramidFloor(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const cv::Mat window = WindowImage(side);
+  const int top = TopLayerForArea(side * side, 256.0);
+  std::vector<cv::Mat> pyramid;
+  for (auto _ : state) {
+    cv::buildPyramid(window, pyramid, top);
+    benchmark::DoNotOptimize(pyramid.back().data);
+  }
+}
+
+// Rotation: our search through the class API with a tolerance of range(1)
+// degrees, against turning the window at the full-resolution angle step and
+// correlating it exhaustively at every angle.
+void BM_RotatedSearch(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  MatcherParam param;
+  param.maxTargets = 6;
+  param.maxOverlap = 0.1;
+  param.toleranceAngle = static_cast<double>(state.range(1));
+  PatternMatcher matcher(param);
+  matcher.setTemplate(TemplateImage(side));
+  const cv::Mat window = WindowImage(side);
+  const tagRect32S rect = WindowFor(side);
+  std::vector<tagMatcherTarget> targets;
+  for (auto _ : state) {
+    matcher.match(window, rect, targets);
+    benchmark::DoNotOptimize(targets.data());
+  }
+  if (targets.empty()) state.SkipWithError("target not found");
+}
+
+void BM_RotatedExhaustive(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  const double tolerance = static_cast<double>(state.range(1));
+  const cv::Mat window = WindowImage(side);
+  const cv::Mat templ = TemplateImage(side);
+  const double step = std::atan(2.0 / side) * 180 / CV_PI;
+  const cv::Point2f center((window.cols - 1) * 0.5f, (window.rows - 1) * 0.5f);
+  cv::Mat rotated, scores;
+  int angles = 0;
+  for (auto _ : state) {
+    double best = -2;
+    angles = 0;
+    for (double a = -tolerance; a <= tolerance; a += step, ++angles) {
+      cv::warpAffine(window, rotated, cv::getRotationMatrix2D(center, a, 1.0), window.size());
+      cv::matchTemplate(rotated, templ, scores, cv::TM_CCOEFF_NORMED);
+      double value;
+      cv::minMaxLoc(scores, nullptr, &value);
+      best = std::max(best, value);
+    }
+    benchmark::DoNotOptimize(best);
+  }
+  state.counters["angles"] = angles;
+}
+
+const std::vector<int64_t> kSides = {16, 24, 32, 48, 64, 96};
+
+void Sizes(benchmark::internal::Benchmark* b) {
+  for (int64_t s : kSides) b->Arg(s);
+  b->Unit(benchmark::kMicrosecond);
+}
+
+void RotationCases(benchmark::internal::Benchmark* b) {
+  for (int64_t s : {32, 64}) {
+    for (int64_t tol : {30, 180}) b->Args({s, tol});
+  }
+  b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_ProcessY8)->Name("Process/Y8")->Apply(Sizes);
+BENCHMARK(BM_ProcessY16)->Name("Process/Y16")->Apply(Sizes);
+BENCHMARK(BM_Exhaustive)->Name("Exhaustive")->Apply(Sizes);
+BENCHMARK(BM_PyramidFloor)->Name("PyramidFloor")->Apply(Sizes);
+BENCHMARK(BM_RotatedSearch)->Name("Rotated/Ours")->Apply(RotationCases);
+BENCHMARK(BM_RotatedExhaustive)->Name("Rotated/Exhaustive")->Apply(RotationCases)->Iterations(2);
+
+// Collects the mean time of every run for the ratio table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+  }
+  std::map<std::string, double> times;
+};
+
+double Ratio(const std::map<std::string, double>& t, const std::string& a, const std::string& b) {
+  const auto ia = t.find(a), ib = t.find(b);
+  return ia == t.end() || ib == t.end() || ib->second <= 0 ? NAN : ia->second / ib->second;
+}
+
+void PrintRatios(const std::map<std::string, double>& t) {
+  std::printf("\nRatios (one run, one thread)\n");
+  std::printf("%6s %12s %12s %12s %12s\n", "object", "exh/ours Y8", "ours/floor", "Y16/Y8", "exh/ours Y16");
+  for (int64_t s : kSides) {
+    const std::string n = std::to_string(s);
+    std::printf("%6s %12.1f %12.2f %12.2f %12.1f\n", n.c_str(), Ratio(t, "Exhaustive/" + n, "Process/Y8/" + n),
+                Ratio(t, "Process/Y8/" + n, "PyramidFloor/" + n), Ratio(t, "Process/Y16/" + n, "Process/Y8/" + n),
+                Ratio(t, "Exhaustive/" + n, "Process/Y16/" + n));
+  }
+  std::printf("%6s %9s %16s\n", "object", "tolerance", "exh/ours rotated");
+  for (int64_t s : {32, 64}) {
+    for (int64_t tol : {30, 180}) {
+      const std::string n = std::to_string(s) + "/" + std::to_string(tol);
+      std::printf("%6lld %9lld %16.1f\n", static_cast<long long>(s), static_cast<long long>(tol),
+                  Ratio(t, "Rotated/Exhaustive/" + n + "/iterations:2", "Rotated/Ours/" + n));
+    }
+  }
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident memory: %.1f MiB\n", usage.ru_maxrss / 1024.0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  cv::setNumThreads(1);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  PrintRatios(reporter.times);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,112 @@
+// Raw correlation in exact integer arithmetic for small templates, the
+// top-level alternative to cv::matchTemplate(TM_CCORR).
+//
+// Every output is vectorised across neighbouring placements: the image is
+// rewritten once as 16-bit pixel pairs (I[x], I[x+1]), so that one
+// multiply-add of pairs against a template column pair (t[c], t[c+1]) serves
+// four placements at once.
+#include <algorithm>
+
+#include <opencv2/core/hal/intrin.hpp>
+
+#include "matching/pattern_matching.h"
+
+namespace templateMatching {
+
+namespace {
+
+// Placements one vector step computes: four lanes, four accumulators.
+constexpr int kBlock = 16;
+
+// Row r of the pair image holds (I[r][x], I[r][x+1]) for every x, then zero
+// pairs far enough for the last block to read past the row.
+void BuildPairImage(const cv::Mat& image, int pairsPerRow, std::vector<int16_t>& pairs) {
+  pairs.assign(static_cast<size_t>(image.rows) * pairsPerRow * 2, 0);
+  for (int y = 0; y < image.rows; ++y) {
+    const uint8_t* src = image.ptr<uint8_t>(y);
+    int16_t* dst = &pairs[static_cast<size_t>(y) * pairsPerRow * 2];
+    for (int x = 0; x < image.cols; ++x) {
+      dst[2 * x] = src[x];
+      dst[2 * x + 1] = x + 1 < image.cols ? src[x + 1] : 0;
+    }
+  }
+}
+
+}  // namespace
+
+bool ExactCorrelationFits(const cv::Mat& templ) { return templ.total() <= kExactCorrelationMaxArea; }
+
+void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {
+  const int h = templ.rows, w = templ.cols;
+  result.create(image.rows - h + 1, image.cols - w + 1, CV_32FC1);
+  for (int y = 0; y < result.rows; ++y) {
+    float* out = result.ptr<float>(y);
+    for (int x = 0; x < result.cols; ++x) {
+      int32_t sum = 0;
+      for (int r = 0; r < h; ++r) {
+        const uint8_t* t = templ.ptr<uint8_t>(r);
+        const uint8_t* i = image.ptr<uint8_t>(y + r) + x;
+        for (int c = 0; c < w; ++c) sum += t[c] * i[c];
+      }
+      out[x] = static_cast<float>(sum);
+    }
+  }
+}
+
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {
+#if CV_SIMD128
+  const int h = templ.rows, w = templ.cols;
+  const int columnPairs = (w + 1) / 2;
+  result.create(image.rows - h + 1, image.cols - w + 1, CV_32FC1);
+
+  // Pairs a block may read: placements up to the last block's end plus the
+  // template width.
+  const int blocks = (result.cols + kBlock - 1) / kBlock;
+  const int pairsPerRow = blocks * kBlock + 2 * columnPairs + 1;
+  thread_local std::vector<int16_t> pairs;
+  BuildPairImage(image, pairsPerRow, pairs);
+
+  // (t[c], t[c+1]) repeated over the four lanes; an odd width pairs its last
+  // column with 0.
+  thread_local std::vector<cv::v_int16x8> coefficients;
+  coefficients.resize(static_cast<size_t>(h) * columnPairs);
+  for (int r = 0; r < h; ++r) {
+    const uint8_t* t = templ.ptr<uint8_t>(r);
+    for (int p = 0; p < columnPairs; ++p) {
+      const int16_t a = t[2 * p];
+      const int16_t b = 2 * p + 1 < w ? t[2 * p + 1] : 0;
+      coefficients[static_cast<size_t>(r) * columnPairs + p] = cv::v_int16x8(a, b, a, b, a, b, a, b);
+    }
+  }
+
+  const size_t rowStep = static_cast<size_t>(pairsPerRow) * 2;
+  alignas(16) float tail[kBlock];
+  for (int y = 0; y < result.rows; ++y) {
+    float* out = result.ptr<float>(y);
+    for (int x = 0; x < result.cols; x += kBlock) {
+      cv::v_int32x4 acc0 = cv::v_setzero_s32(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+      for (int r = 0; r < h; ++r) {
+        const int16_t* row = &pairs[(y + r) * rowStep + 2 * static_cast<size_t>(x)];
+        const cv::v_int16x8* coef = &coefficients[static_cast<size_t>(r) * columnPairs];
+        for (int p = 0; p < columnPairs; ++p, row += 4) {
+          acc0 += cv::v_dotprod(cv::v_load(row), coef[p]);
+          acc1 += cv::v_dotprod(cv::v_load(row + 8), coef[p]);
+          acc2 += cv::v_dotprod(cv::v_load(row + 16), coef[p]);
+          acc3 += cv::v_dotprod(cv::v_load(row + 24), coef[p]);
+        }
+      }
+      // Sums of at most 256 products of bytes stay below 2^24: exact in float.
+      float* dst = x + kBlock <= result.cols ? out + x : tail;
+      cv::v_store(dst, cv::v_cvt_f32(acc0));
+      cv::v_store(dst + 4, cv::v_cvt_f32(acc1));
+      cv::v_store(dst + 8, cv::v_cvt_f32(acc2));
+      cv::v_store(dst + 12, cv::v_cvt_f32(acc3));
+      if (dst == tail) std::copy(tail, tail + (result.cols - x), out + x);
+    }
+  }
+#else
+  CrossCorrelateExact8uScalar(image, templ, result);
+#endif
+}
+
+}  // namespace templateMatching
