@@ -1,7 +1,8 @@
 # corvina-track (tools/): unit tests of the tool's own code, its answers to
 # bad input, and the default run against the known path in every pixel
 # format. The tool's targets are defined later, in tools/; names resolve at
-# generate time.
+# generate time, and a test COMMAND naming the target runs under the cross
+# build's emulator.
 if(CORVINA_BUILD_TOOLS)
   add_executable(tracker_tool_unit
     "${CMAKE_CURRENT_SOURCE_DIR}/tracker/raw_frames_cases.cpp"
@@ -17,7 +18,12 @@ if(CORVINA_BUILD_TOOLS)
   # Only for the CORVINA_HAVE_* definitions: the test runs the tool itself.
   target_link_libraries(tracker_tool_bad_input PRIVATE corvina_track_core GTest::gtest GTest::gtest_main)
   target_compile_options(tracker_tool_bad_input PRIVATE ${CORVINA_COMPILE_OPTIONS})
-  target_compile_definitions(tracker_tool_bad_input PRIVATE "CORVINA_TRACK_EXE=\"$<TARGET_FILE:corvina-track>\"")
+  # A cross build runs the tool under the same emulator as the tests; the
+  # emulator's words travel separated by '|'.
+  list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" tracker_emulator)
+  target_compile_definitions(tracker_tool_bad_input PRIVATE
+    "CORVINA_TRACK_EXE=\"$<TARGET_FILE:corvina-track>\""
+    "CORVINA_TRACK_EMULATOR=\"${tracker_emulator}\"")
   add_dependencies(tracker_tool_bad_input corvina-track)
   gtest_discover_tests(tracker_tool_bad_input DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS "tool")
@@ -27,11 +33,11 @@ if(CORVINA_BUILD_TOOLS)
   set(tracker_run_dir "${CMAKE_CURRENT_BINARY_DIR}/tracker-runs")
   file(MAKE_DIRECTORY "${tracker_run_dir}")
   add_test(NAME tracker_default_accuracy
-           COMMAND $<TARGET_FILE:corvina-track> --check-accuracy 1.0 --csv default.csv
+           COMMAND corvina-track --check-accuracy 1.0 --csv default.csv
            WORKING_DIRECTORY "${tracker_run_dir}")
   foreach(format y8 nv12 rgb24)
     add_test(NAME tracker_default_accuracy_${format}
-             COMMAND $<TARGET_FILE:corvina-track> --format ${format} --check-accuracy 1.0 --csv ${format}.csv
+             COMMAND corvina-track --format ${format} --check-accuracy 1.0 --csv ${format}.csv
                      --overview overview-${format}.png
              WORKING_DIRECTORY "${tracker_run_dir}")
   endforeach()
