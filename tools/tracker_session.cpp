@@ -20,7 +20,6 @@ bool Inside(tagRect32S r, int frameWidth, int frameHeight) {
 }  // namespace
 
 void CheckTemplateRect(tagRect32S rect, int frameWidth, int frameHeight, int32_t pixelFormat) {
-  if (rect.width <= 0 || rect.height <= 0) throw UsageError("--rect " + RectText(rect) + " has no area");
   if (!Inside(rect, frameWidth, frameHeight)) {
     throw UsageError("--rect " + RectText(rect) + " is not inside the first frame (" + std::to_string(frameWidth) +
                      "x" + std::to_string(frameHeight) + ")");
