@@ -19,6 +19,8 @@ class Tamsel_Matcher {
   // sized by the exported operations, never by the matcher classes.
   uint16_t* sampleBuffer = nullptr;
   size_t sampleCapacity = 0;  // samples that sampleBuffer holds
+  // The 8-bit search window of the latest process call, reused by the next.
+  cv::Mat windowImage;
   // Targets of the latest search.
   std::vector<tagMatcherTarget> results;
 

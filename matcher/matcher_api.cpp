@@ -53,10 +53,9 @@ void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectS
     output->targetCount = 0;
     return;
   }
-  cv::Mat image;
-  CutFrameWindow(*handle, frame, window, image);
+  CutFrameWindow(*handle, frame, window, handle->windowImage);
   output->targetCount = 0;
-  const int found = handle->match(image, window, handle->results);
+  const int found = handle->match(handle->windowImage, window, handle->results);
   if (found <= 0) return;
   output->targetCount = found;
   const size_t copied = std::min(handle->results.size(), kMaxOutputTargets);

@@ -22,13 +22,12 @@ namespace {
 // Whether j overlaps i by more than maxOverlap of i's area; containment
 // always counts.
 bool OverlapsTooMuch(const cv::RotatedRect& i, const cv::RotatedRect& j, double maxOverlap) {
-  std::vector<cv::Point2f> points;
+  thread_local std::vector<cv::Point2f> points, hull;  // reused across pairs
   switch (cv::rotatedRectangleIntersection(i, j, points)) {
     case cv::INTERSECT_FULL:
       return true;
     case cv::INTERSECT_PARTIAL: {
       if (points.size() < 3) return false;
-      std::vector<cv::Point2f> hull;
       cv::convexHull(points, hull, true, true);
       const double overlap = cv::contourArea(hull) / (i.size.width * i.size.height);
       return overlap > maxOverlap;

@@ -3,6 +3,7 @@
 // statistics stored at learning.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -10,52 +11,12 @@
 
 namespace templateMatching {
 
-void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {
-  CV_Assert(image.type() == CV_8UC1 && templ.type() == CV_8UC1);
-  CV_Assert(image.isContinuous() && templ.isContinuous());
-  const int h = templ.rows;
-  const int w = templ.cols;
-  const int resultRows = image.rows - h + 1;
-  const int resultCols = image.cols - w + 1;
-  if (result.dims != 2 || result.type() != CV_32FC1 || result.rows != resultRows || result.cols != resultCols ||
-      result.empty()) {
-    result.create(resultRows, resultCols, CV_32FC1);
-  }
-  result.setTo(0.f);
+namespace {
 
-  const uint8_t* templData = templ.ptr<uint8_t>();
-  for (int y = 0; y < resultRows; ++y) {
-    float* out = result.ptr<float>(y);
-    for (int x = 0; x < resultCols; ++x) {
-      // One exact integer sum per template row; only its float conversion and
-      // one float addition touch the cell.
-      const uint8_t* imageRow = image.ptr<uint8_t>(y) + x;
-      const uint8_t* templRow = templData;
-      for (int r = 0; r < h; ++r) {
-        out[x] += static_cast<float>(DotRow8u(templRow, imageRow, w));
-        templRow += w;
-        imageRow += image.cols;
-      }
-    }
-  }
-}
-
-void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level) {
-  if (templData->isFlat[level]) {
-    // A flat template level matches every placement equally.
-    result.setTo(1.f);
-    return;
-  }
-  cv::Mat sum, sqsum;
-  cv::integral(image, sum, sqsum, CV_64F, CV_64F);
-
-  const cv::Mat& templ = templData->templPyramid[level];
-  const int h = templ.rows;
-  const int w = templ.cols;
-  const double mean = templData->templMean[level][0];
-  const double invArea = templData->invArea[level];
-  const double norm = templData->templNorm[level];
-
+// Turns the raw correlations of `result` into coefficients from the window
+// sums and square sums of the integral images.
+void NormaliseCells(const cv::Mat& sum, const cv::Mat& sqsum, int w, int h, double mean, double invArea, double norm,
+                    cv::Mat& result) {
   for (int y = 0; y < result.rows; ++y) {
     const double* sumTop = sum.ptr<double>(y);
     const double* sumBottom = sum.ptr<double>(y + h);
@@ -84,6 +45,37 @@ void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result,
       }
     }
   }
+}
+
+
+}  // namespace
+
+void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level) {
+  if (templData->isFlat[level]) {
+    // A flat template level matches every placement equally.
+    result.setTo(1.f);
+    return;
+  }
+  // The integral images live in per-thread storage that only grows, so that
+  // searches alternating between level and window sizes allocate nothing.
+  thread_local std::vector<double> sumStorage, sqsumStorage;
+  const size_t cells = static_cast<size_t>(image.rows + 1) * (image.cols + 1);
+  if (sumStorage.size() < cells) {
+    sumStorage.resize(cells);
+    sqsumStorage.resize(cells);
+  }
+  cv::Mat sum(image.rows + 1, image.cols + 1, CV_64F, sumStorage.data());
+  cv::Mat sqsum(image.rows + 1, image.cols + 1, CV_64F, sqsumStorage.data());
+  cv::integral(image, sum, sqsum, CV_64F, CV_64F);
+
+  const cv::Mat& templ = templData->templPyramid[level];
+  const int h = templ.rows;
+  const int w = templ.cols;
+  const double mean = templData->templMean[level][0];
+  const double invArea = templData->invArea[level];
+  const double norm = templData->templNorm[level];
+
+  NormaliseCells(sum, sqsum, w, h, mean, invArea, norm, result);
 }
 
 void MatchTemplate(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level, bool useVectorKernel) {

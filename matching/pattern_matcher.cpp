@@ -22,22 +22,23 @@ cv::Point2f TurnDegrees(cv::Point2f point, cv::Point2f center, double degrees) {
   return ptRotatePt2f(point, center, degrees * CV_PI / 180);
 }
 
-// The settings and per-call data one search shares between its steps.
+// What one search shares between its steps; the buffers are the matcher's.
 struct SearchContext {
-  std::vector<cv::Mat> pyramid;
-  std::vector<double> thresholds;  // per layer
+  SearchWorkspace& ws;
   int topLayer = 0;
   cv::Point2f topCenter;  // rotation centre of the top level
 };
 
 // Top level: one correlation per angle of the sweep, several peaks each.
-void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData, const SearchContext& ctx,
-                               std::vector<s_MatchParameter>& candidates) {
-  const cv::Mat& top = ctx.pyramid[ctx.topLayer];
+void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData, SearchContext& ctx) {
+  const cv::Mat& top = ctx.ws.pyramid[ctx.topLayer];
   const cv::Mat& templ = templData.templPyramid[ctx.topLayer];
-  const double threshold = ctx.thresholds[ctx.topLayer];
+  const double threshold = ctx.ws.thresholds[ctx.topLayer];
+  std::vector<s_MatchParameter>& candidates = ctx.ws.candidates;
+  candidates.clear();
 
-  std::vector<double> angles;
+  std::vector<double>& angles = ctx.ws.angles;
+  angles.clear();
   const double step = AngleStep(templ);
   if (param.toleranceAngle < 1e-7) {
     angles.push_back(0.0);
@@ -47,7 +48,8 @@ void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData
   }
 
   const bool blockMode = (top.rows * top.cols) / (templ.rows * templ.cols) > 500 && param.maxTargets > 10;
-  cv::Mat rotated, scores;
+  cv::Mat& rotated = ctx.ws.rotated;
+  cv::Mat& scores = ctx.ws.scores;
   for (const double angle : angles) {
     const cv::Size size = GetBestRotationSize(top.size(), templ.size(), angle);
     // An elongated level turned far enough may not hold the template.
@@ -55,9 +57,9 @@ void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData
     const cv::Point2f shift((size.width - 1) * 0.5f - ctx.topCenter.x, (size.height - 1) * 0.5f - ctx.topCenter.y);
     cv::Mat searched = top;  // unturned, the warp would be an exact copy
     if (angle != 0) {
-      cv::Mat m = cv::getRotationMatrix2D(ctx.topCenter, angle, 1.0);
-      m.at<double>(0, 2) += shift.x;
-      m.at<double>(1, 2) += shift.y;
+      cv::Matx23d m = cv::getRotationMatrix2D_(ctx.topCenter, angle, 1.0);
+      m(0, 2) += shift.x;
+      m(1, 2) += shift.y;
       cv::warpAffine(top, rotated, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
                      cv::Scalar(templData.borderColor));
       searched = rotated;
@@ -102,6 +104,8 @@ void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData
 // rejects it; otherwise `result` holds its layer-0 record.
 bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, SearchContext& ctx,
                      const s_MatchParameter& candidate, s_MatchParameter& result) {
+  std::vector<s_MatchParameter>& records = ctx.ws.records;
+  cv::Mat& scores = ctx.ws.localScores;
   cv::Point2f p = TurnDegrees(cv::Point2f(candidate.position), ctx.topCenter, -candidate.angle);
   if (ctx.topLayer == 0) {
     result = candidate;
@@ -110,10 +114,9 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, Sear
   }
 
   double angle = candidate.angle;
-  std::vector<s_MatchParameter> records;
-  cv::Mat window, scores;
   for (int k = ctx.topLayer - 1; k >= static_cast<int>(matcher.lastRefineLayer); --k) {
-    cv::Mat& level = ctx.pyramid[k];
+    cv::Mat& level = ctx.ws.pyramid[k];
+    cv::Mat& window = ctx.ws.windows[k];
     const cv::Mat& templ = templData.templPyramid[k];
     const double step = AngleStep(templ);
     const cv::Point2f center = LevelCenter(level);
@@ -150,7 +153,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, Sear
     }
 
     s_MatchParameter& b = records[best];
-    if (b.score < ctx.thresholds[k]) return false;
+    if (b.score < ctx.ws.thresholds[k]) return false;
     if (matcher.useSubPixel && k == 0 && !b.isOnBorder && best > 0 && best + 1 < static_cast<int>(records.size())) {
       double x = 0, y = 0, a = 0;
       SubPixEsimation(&records, &x, &y, &a, step, best);
@@ -231,20 +234,22 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   if (static_cast<int64_t>(tr) * tc > static_cast<int64_t>(image.rows) * image.cols) return -3;
   if (!templData.isLearned) return -4;
 
-  SearchContext ctx;
+  SearchContext ctx{workspace};
   ctx.topLayer = TopLayerForArea(tr * tc, param.minReducedArea);
-  cv::buildPyramid(image, ctx.pyramid, ctx.topLayer, cv::BORDER_DEFAULT);
-  ctx.thresholds.resize(ctx.topLayer + 1);
-  ctx.thresholds[0] = param.minScore;
-  for (int k = 1; k <= ctx.topLayer; ++k) ctx.thresholds[k] = ctx.thresholds[k - 1] * 0.9;
-  ctx.topCenter = LevelCenter(ctx.pyramid[ctx.topLayer]);
+  cv::buildPyramid(image, workspace.pyramid, ctx.topLayer, cv::BORDER_DEFAULT);
+  std::vector<double>& thresholds = workspace.thresholds;
+  thresholds.resize(ctx.topLayer + 1);
+  thresholds[0] = param.minScore;
+  for (int k = 1; k <= ctx.topLayer; ++k) thresholds[k] = thresholds[k - 1] * 0.9;
+  ctx.topCenter = LevelCenter(workspace.pyramid[ctx.topLayer]);
+  workspace.windows.resize(ctx.topLayer + 1);
 
-  std::vector<s_MatchParameter> candidates;
-  CollectTopLevelCandidates(param, templData, ctx, candidates);
+  CollectTopLevelCandidates(param, templData, ctx);
 
-  std::vector<s_MatchParameter> finals;
+  std::vector<s_MatchParameter>& finals = workspace.finals;
+  finals.clear();
   s_MatchParameter refined;
-  for (const s_MatchParameter& candidate : candidates) {
+  for (const s_MatchParameter& candidate : workspace.candidates) {
     if (RefineCandidate(*this, templData, ctx, candidate, refined)) finals.push_back(refined);
   }
 

@@ -10,12 +10,24 @@
 
 namespace templateMatching {
 
+// Buffers of one search, kept with the matcher so that steady searches of
+// the same window size allocate nothing.
+struct SearchWorkspace {
+  std::vector<cv::Mat> pyramid;
+  std::vector<double> thresholds;
+  std::vector<double> angles;
+  cv::Mat rotated, scores, localScores;
+  std::vector<cv::Mat> windows;  // refinement window per layer
+  std::vector<s_MatchParameter> candidates, finals, records;
+};
+
 class PatternMatcher : public BaseMatcher {
  public:
   s_TemplData templData;
   bool drawDebug = false;
   bool useSubPixel = false;     // sub-pixel estimation at layer 0
   uint8_t lastRefineLayer = 0;  // refinement runs down to this layer
+  SearchWorkspace workspace;
 
   explicit PatternMatcher(const MatcherParam& p);
 

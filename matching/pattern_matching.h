@@ -49,8 +49,10 @@ void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result,
 
 // Raw correlation by direct dot products: each cell is the float sum of the
 // template's exact integer row sums, added in row order. Image and template
-// must be continuous. Creates or reuses `result` and clears it first.
+// must be continuous. Creates or reuses `result` and clears it first. The
+// vector form equals the scalar reference exactly.
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
+void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 
 // Raw correlation as exact integer sums, one float conversion per cell:
 // identical to the true correlation when the template has at most
@@ -61,10 +63,8 @@ bool ExactCorrelationFits(const cv::Mat& templ);
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 
-// Dot product of two 8-bit rows, exact in 32 bits; the scalar reference and
-// the vector form (identical results; the vector form is used when built).
+// Dot product of two 8-bit rows, exact in 32 bits.
 uint32_t DotRow8uScalar(const uint8_t* a, const uint8_t* b, int n);
-uint32_t DotRow8u(const uint8_t* a, const uint8_t* b, int n);
 
 // ---- Rotation geometry -----------------------------------------------------
 

@@ -91,12 +91,12 @@ cv::Size GetBestRotationSize(cv::Size imageSize, cv::Size templateSize, double a
 void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, double angle, cv::Mat& roi) {
   const cv::Point2f center = ImageCenter(image.cols, image.rows);
   const cv::Point2f turned = ptRotatePt2f(topLeft, center, angle * kDegToRad);
-  cv::Mat m = cv::getRotationMatrix2D(center, angle, 1.0);
+  cv::Matx23d m = cv::getRotationMatrix2D_(center, angle, 1.0);
   // Shift so that the turned corner lands on window pixel (3, 3).
-  m.at<double>(0, 2) -= turned.x - 3;
-  m.at<double>(1, 2) -= turned.y - 3;
+  m(0, 2) -= turned.x - 3;
+  m(1, 2) -= turned.y - 3;
   const cv::Size size(templateSize.width + 6, templateSize.height + 6);
-  const double tx = m.at<double>(0, 2), ty = m.at<double>(1, 2);
+  const double tx = m(0, 2), ty = m(1, 2);
   if (angle == 0 && tx == std::floor(tx) && ty == std::floor(ty) && std::fabs(tx) < 1e9 && std::fabs(ty) < 1e9) {
     // An unturned whole-pixel shift: the warp would copy pixels unchanged.
     CopyShifted(image, cv::Point(static_cast<int>(-tx), static_cast<int>(-ty)), size, roi);

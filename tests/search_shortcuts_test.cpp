@@ -98,3 +98,32 @@ TEST(CopyShifted, RotatedRoiAtAngleZeroMatchesTheWarp) {
     EXPECT_EQ(cv::norm(roi, warped, cv::NORM_INF), 0.0) << topLeft;
   }
 }
+
+TEST(RowCorrelation, VectorFormEqualsScalarReferenceForEveryTail) {
+  cv::RNG rng(21);
+  // Template widths 1..50 take every remainder of 16; result widths 1..9 every
+  // size of the last group of four placements.
+  for (int tw = 1; tw <= 50; ++tw) {
+    const int resultCols = 1 + tw % 9;
+    const int th = 1 + (tw * 5) % 11;
+    const cv::Mat templ = RandomImage(th, tw, rng);
+    const cv::Mat image = RandomImage(th + 6, tw + resultCols - 1, rng);
+    cv::Mat vec, ref;
+    CrossCorrelate8u(image, templ, vec);
+    CrossCorrelate8uScalar(image, templ, ref);
+    ASSERT_EQ(vec.size(), ref.size());
+    EXPECT_EQ(cv::norm(vec, ref, cv::NORM_INF), 0.0) << tw << "x" << th;
+  }
+}
+
+TEST(RowCorrelation, LongRowsAddRowSumsInRowOrder) {
+  // 64 x 64 sums pass 2^24, where float rounding of the running cell shows:
+  // both forms must round the same way.
+  cv::RNG rng(22);
+  const cv::Mat templ = RandomImage(64, 64, rng);
+  const cv::Mat image = RandomImage(70, 70, rng);
+  cv::Mat vec, ref;
+  CrossCorrelate8u(image, templ, vec);
+  CrossCorrelate8uScalar(image, templ, ref);
+  EXPECT_EQ(cv::norm(vec, ref, cv::NORM_INF), 0.0);
+}

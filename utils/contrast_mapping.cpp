@@ -61,17 +61,28 @@ int walkDown(const int32_t* histogram, int lowest, int highest, int target) {
   return lowest;
 }
 
+// value * gain + offset in single precision as one fused multiply-add,
+// truncated toward zero and clamped to 0..255.
+uint8_t mapValue(int value, float gain, float offset) {
+  const int level = static_cast<int>(std::fma(static_cast<float>(value), gain, offset));
+  return static_cast<uint8_t>(std::clamp(level, 0, 255));
+}
+
 void mapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule) {
   if (n <= 0) return;
   int32_t* histogram = threadHistogram().data();
-  int lowest = kBins - 1;
-  int highest = 0;
+  // The range first, in a pass the compiler vectorises, then the counts.
+  const uint16_t inputMask = rule.inputMask;
+  uint16_t lowestValue = 0xFFFF;
+  uint16_t highestValue = 0;
   for (int i = 0; i < n; ++i) {
-    const int value = src[i] ^ rule.inputMask;
-    ++histogram[value];
-    lowest = std::min(lowest, value);
-    highest = std::max(highest, value);
+    const uint16_t value = src[i] ^ inputMask;
+    lowestValue = std::min(lowestValue, value);
+    highestValue = std::max(highestValue, value);
   }
+  for (int i = 0; i < n; ++i) ++histogram[src[i] ^ inputMask];
+  const int lowest = lowestValue;
+  const int highest = highestValue;
 
   const int lower = walkUp(histogram, lowest, highest, static_cast<int>(n * rule.lowerFraction));
   const int upper = walkDown(histogram, lowest, highest, static_cast<int>(n * rule.upperFraction));
@@ -88,11 +99,20 @@ void mapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule
   }
   std::fill(histogram + lowest, histogram + highest + 1, 0);
 
-  for (int i = 0; i < n; ++i) {
-    const float value = static_cast<float>(src[i] ^ rule.inputMask);
-    const int level = static_cast<int>(std::fma(value, gain, offset));
-    dst[i] = static_cast<uint8_t>(std::clamp(level, 0, 255));
+  // The output depends on the sample value alone: when the populated range is
+  // no longer than the input, map each value once and look the samples up.
+  const int range = highest - lowest + 1;
+  if (range <= n) {
+    thread_local std::vector<uint8_t> table;
+    table.resize(static_cast<size_t>(range));
+    for (int v = 0; v < range; ++v) table[v] = mapValue(lowest + v, gain, offset);
+    // Locals: stores through dst may alias the vector's own pointer.
+    const uint8_t* lookup = table.data() - lowest;
+    const int mask = rule.inputMask;
+    for (int i = 0; i < n; ++i) dst[i] = lookup[src[i] ^ mask];
+    return;
   }
+  for (int i = 0; i < n; ++i) dst[i] = mapValue(src[i] ^ rule.inputMask, gain, offset);
 }
 
 }  // namespace
