@@ -55,7 +55,7 @@ int Run(int argc, const char* const* argv) {
   CameraFrame native;
   if (!source->Next(native)) throw InputError("the input holds no frames");
   const int32_t format = options.pixelFormat.value_or(native.pixelFormat);
-  CheckTemplateRect(rect, native.width, native.height, format);
+  CheckTemplateRect(rect, native.width, native.height);
   CameraFrame frame = ConvertFrame(native, format);
   const CameraFrame firstFrame = frame;
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-// The library stages a 16-bit region in a buffer of 2^18 samples per handle.
-constexpr long long kSampleBufferSamples = 262144;
 constexpr int kMaxTargets = 6;
 
 bool Inside(tagRect32S r, int frameWidth, int frameHeight) {
@@ -19,18 +17,10 @@ bool Inside(tagRect32S r, int frameWidth, int frameHeight) {
 
 }  // namespace
 
-void CheckTemplateRect(tagRect32S rect, int frameWidth, int frameHeight, int32_t pixelFormat) {
+void CheckTemplateRect(tagRect32S rect, int frameWidth, int frameHeight) {
   if (!Inside(rect, frameWidth, frameHeight)) {
     throw UsageError("--rect " + RectText(rect) + " is not inside the first frame (" + std::to_string(frameWidth) +
                      "x" + std::to_string(frameHeight) + ")");
-  }
-  // The window size as Matcher_Process derives it: seven sizes, in float, truncated.
-  const long long windowWidth = static_cast<long long>(static_cast<float>(rect.width) * 7.0f);
-  const long long windowHeight = static_cast<long long>(static_cast<float>(rect.height) * 7.0f);
-  if (pixelFormat == PIXEL_FMT_Y16 && windowWidth * windowHeight > kSampleBufferSamples) {
-    throw UsageError("--rect " + RectText(rect) + " is too large for y16: its search window of " +
-                     std::to_string(windowWidth) + "x" + std::to_string(windowHeight) +
-                     " exceeds the 262144 samples the library takes from a 16-bit frame (a square object up to 73 pixels fits)");
   }
 }
 

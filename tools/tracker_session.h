@@ -8,10 +8,8 @@
 #include "track_report.h"
 
 // Throws a usage error when `rect` (of positive size, as the options ensure)
-// does not lie wholly inside the frame, or
-// when a Y16 search window of seven template sizes would hold more samples
-// than the library's 16-bit buffer (the library does not check this itself).
-void CheckTemplateRect(tagRect32S rect, int frameWidth, int frameHeight, int32_t pixelFormat);
+// does not lie wholly inside the frame.
+void CheckTemplateRect(tagRect32S rect, int frameWidth, int frameHeight);
 
 class TrackerSession {
  public:

@@ -120,9 +120,6 @@ TEST_F(BadInput, OneLineAndTheExitCode) {
        "--check-accuracy needs the generated sequence"},
       {"raw size without format", {In("two.y8"), "--raw-size", "64x48", "--rect", "0,0,8,8"}, 2,
        "--raw-size and --raw-format go together"},
-      {"y16 window beyond the library's buffer",
-       {In("big.y8"), "--raw-size", "128x128", "--raw-format", "y8", "--format", "y16", "--rect", "0,0,74,74"}, 2,
-       "search window of 518x518 exceeds the 262144 samples"},
       {"missing file", {In("nowhere.png"), "--rect", "0,0,8,8"}, 1, "cannot read '" + In("nowhere.png") + "'"},
       {"empty directory", {In("empty"), "--rect", "0,0,8,8"}, 1, "holds no images"},
       {"frames of two sizes", {In("first.pgm"), In("second.pgm"), "--rect", "0,0,8,8"}, 1,
@@ -168,8 +165,8 @@ TEST_F(BadInput, TheSameFilesWithSoundArgumentsTrack) {
   const std::vector<Case> cases = {
       {"raw y8 as y16", {In("two.y8"), "--raw-size", "64x48", "--raw-format", "y8", "--format", "y16", "--rect",
                           "8,8,16,16"}},
-      {"y16 window at the library's limit",
-       {In("big.y8"), "--raw-size", "128x128", "--raw-format", "y8", "--format", "y16", "--rect", "0,0,73,73"}},
+      {"y16 window beyond the initial sample buffer",
+       {In("big.y8"), "--raw-size", "128x128", "--raw-format", "y8", "--format", "y16", "--rect", "0,0,80,80"}},
 #if CORVINA_HAVE_IMGCODECS
       {"image", {In("first.pgm"), "--rect", "56,40,8,8"}},
 #endif
