@@ -35,11 +35,15 @@ set(CMAKE_FIND_ROOT_PATH /usr/${CORVINA_CROSS_TRIPLE})
 # Programs run on the build machine.
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
-# qemu-aarch64 runs the test binaries; -L points it at the directory that
-# holds the ARM dynamic loader (libc6-arm64-cross). The arm64 libraries
-# themselves are found through the loader's cache and multiarch paths.
-set(CORVINA_QEMU_LD_PREFIX /usr/${CORVINA_CROSS_TRIPLE} CACHE PATH
-    "Directory qemu-aarch64 treats as the root for the ARM dynamic loader")
+# qemu-aarch64 runs the test binaries with the arm64 system's own dynamic
+# loader (/lib/ld-linux-aarch64.so.1 from libc6:arm64, on which all the arm64
+# packages depend), as the target does. The loader must come from the
+# same glibc build as libc.so.6: pairing the cross toolchain's loader
+# (-L /usr/aarch64-linux-gnu, libc6-arm64-cross) with the multiarch libc.so.6,
+# which the loader's cache finds first, hangs every thread creation. "-L /"
+# also overrides a qemu-binfmt prefix link to the cross tree, should one exist.
+set(CORVINA_QEMU_LD_PREFIX / CACHE PATH
+    "Root under which qemu-aarch64 looks up the ARM dynamic loader and libraries")
 # Without qemu the tests fail naming CORVINA_QEMU_AARCH64-NOTFOUND.
 find_program(CORVINA_QEMU_AARCH64 NAMES qemu-aarch64 qemu-aarch64-static)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CORVINA_QEMU_AARCH64};-L;${CORVINA_QEMU_LD_PREFIX}")

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs what the arm64 cross build and its emulated test run need on a
 # Debian 12 host: the aarch64 cross compiler, qemu's user-mode emulator and
-# Debian's arm64 builds of OpenCV (core, imgproc) and GoogleTest.
+# Debian's arm64 builds of OpenCV (core, imgproc), GoogleTest and Google
+# Benchmark. The optional OpenCV modules (imgcodecs, videoio) are left out on
+# purpose: they pull in over a hundred further arm64 packages, and the build
+# does without them.
 # Safe to run again: nothing is fetched when everything is there.
 #
 # qemu-user (not qemu-user-static) is enough: CTest starts every test binary
@@ -12,7 +15,7 @@ set -euo pipefail
 packages=(
   g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user
   libopencv-core-dev:arm64 libopencv-imgproc-dev:arm64
-  libgtest-dev:arm64
+  libgtest-dev:arm64 libbenchmark-dev:arm64
 )
 
 SUDO=""

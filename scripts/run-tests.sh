@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs what the build needs, configures, builds and runs the test suite.
-# Usage: scripts/run-tests.sh [build-dir]
+# Installs what the build needs, configures, builds and runs the test suite:
+# first natively, then cross-built for 64-bit ARM Linux under qemu-aarch64
+# (scripts/run-arm64-tests.sh, build directory build-arm64).
+# Usage: scripts/run-tests.sh [native-build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
@@ -9,3 +11,5 @@ bash scripts/install-deps.sh
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build "$build" --parallel
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)"
+
+bash scripts/run-arm64-tests.sh build-arm64
