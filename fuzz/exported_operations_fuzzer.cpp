@@ -1,0 +1,82 @@
+// The exported operations on a fuzzed frame, template rectangle and object
+// status: set a template, then search twice.
+//
+// Frames are at most 512 x 512 and object sizes at most 256, so a search
+// window stays within 1792 x 1792 pixels. Negative sizes raise cv::Exception
+// by design and are caught; anything else that escapes is a fault.
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+#include <opencv2/core.hpp>
+
+#include "fuzz/fuzz_frame.h"
+#include "matcher_api.h"
+
+namespace {
+
+struct HandleDeleter {
+  void operator()(templateMatching::Tamsel_Matcher* h) const { templateMatching::Matcher_Destory(h); }
+};
+
+// Mostly in-range values near the frame, now and then a non-finite one.
+float StatusValue(FuzzInput& in, float lo, float hi) {
+  const uint8_t kind = in.Take<uint8_t>();
+  if (kind == 255) return std::numeric_limits<float>::quiet_NaN();
+  if (kind == 254) return std::numeric_limits<float>::infinity();
+  return static_cast<float>(in.Fraction(lo, hi));
+}
+
+tagObjectStatus Status(FuzzInput& in) {
+  tagObjectStatus status;
+  std::memset(&status, 0, sizeof status);
+  status.centerX = StatusValue(in, -600.0f, 1200.0f);
+  status.centerY = StatusValue(in, -600.0f, 1200.0f);
+  status.width = StatusValue(in, -8.0f, 256.0f);
+  status.height = StatusValue(in, -8.0f, 256.0f);
+  return status;
+}
+
+// Rectangles around the frame mostly, any 32-bit value now and then.
+int32_t RectValue(FuzzInput& in, int lo, int hi) {
+  return in.Take<uint8_t>() == 255 ? in.Take<int32_t>() : in.Range(lo, hi);
+}
+
+void Search(templateMatching::Tamsel_Matcher* handle, const _qv_video_frame_s& frame, tagObjectStatus status) {
+  tagMatcherTarget targets[6];
+  tagOrva_Output output;
+  std::memset(&output, 0, sizeof output);
+  output.targets = targets;
+  try {
+    templateMatching::Matcher_Process(handle, frame, &status, &output);
+  } catch (const cv::Exception&) {
+    if (status.width >= 0 && status.height >= 0) throw;  // only negative sizes may raise
+    return;
+  }
+  if (output.targetCount < 0 || output.targetCount > 6) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  FuzzInput in(data, size);
+  FuzzFrame fuzzFrame(in, 512);
+  const tagRect32S rect{RectValue(in, -64, 576), RectValue(in, -64, 576), RectValue(in, -4, 600),
+                        RectValue(in, -4, 600)};
+  const tagObjectStatus first = Status(in);
+  const tagObjectStatus second = Status(in);
+  fuzzFrame.FillSamples(in);
+
+  templateMatching::Tamsel_Matcher* raw = nullptr;
+  templateMatching::Matcher_Create(&raw);
+  std::unique_ptr<templateMatching::Tamsel_Matcher, HandleDeleter> handle(raw);
+  try {
+    templateMatching::Matcher_SetTemplate(handle.get(), fuzzFrame.frame, rect);
+  } catch (const cv::Exception&) {
+    if (rect.width >= 0 && rect.height >= 0) throw;  // only negative sizes may raise
+  }
+  Search(handle.get(), fuzzFrame.frame, first);
+  Search(handle.get(), fuzzFrame.frame, second);
+  return 0;
+}

@@ -1,0 +1,201 @@
+// Bad input through the exported operations, in every pixel format: each
+// case ends in its documented result (no targets, the previous template kept,
+// the in-frame block learned, or cv::Exception) and, run under the address
+// sanitizer or valgrind, without an overrun or a read of uninitialised memory.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include <opencv2/core.hpp>
+
+#include "matching/pattern_matcher.h"
+#include "reliability/handle_helpers.h"
+#include "support/test_scenes.h"
+
+using namespace templateMatching;
+using corvina_reliability::CreateHandle;
+using corvina_reliability::Handle;
+using corvina_reliability::Output;
+using corvina_reliability::StatusAt;
+using corvina_test::FrameBuffer;
+using corvina_test::TexturedScene;
+
+namespace {
+
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr int32_t kFormats[] = {PIXEL_FMT_Y8, PIXEL_FMT_YUV420SP, PIXEL_FMT_RGB24, PIXEL_FMT_Y16};
+
+const cv::Mat& TemplateOf(const Handle& h) { return static_cast<PatternMatcher*>(h.get())->templateImage; }
+
+bool SameImage(const cv::Mat& a, const cv::Mat& b) {
+  return a.size() == b.size() && a.type() == b.type() && (a.empty() || cv::norm(a, b, cv::NORM_INF) == 0.0);
+}
+
+// Every case starts from a handle that holds a template learned from this
+// scene, so that a kept template is told apart from a lost one.
+const tagRect32S kPriorRect{20, 20, 16, 16};
+cv::Mat PriorScene() { return TexturedScene(64, 64, 5); }
+
+Handle HandleWithPriorTemplate(int32_t format) {
+  Handle h = CreateHandle();
+  FrameBuffer prior(PriorScene(), format);
+  Matcher_SetTemplate(h.get(), prior.frame(), kPriorRect);
+  return h;
+}
+
+struct SetTemplateCase {
+  const char* what;
+  int frameWidth, frameHeight;
+  tagRect32S rect;
+  enum { kKeepsPrevious, kLearnsBlock, kRaises } result;
+  tagRect32S block;  // kLearnsBlock: the in-frame request that learns the same template
+};
+
+const SetTemplateCase kSetTemplateCases[] = {
+    {"zero height", 64, 64, {10, 10, 16, 0}, SetTemplateCase::kKeepsPrevious, {}},
+    {"zero width and height", 64, 64, {10, 10, 0, 0}, SetTemplateCase::kKeepsPrevious, {}},
+    {"negative width", 64, 64, {10, 10, -1, 16}, SetTemplateCase::kRaises, {}},
+    {"negative height", 64, 64, {10, 10, 16, -16}, SetTemplateCase::kRaises, {}},
+    {"most negative size", 64, 64, {10, 10, kMin, kMin}, SetTemplateCase::kRaises, {}},
+    {"wholly left of the frame", 64, 64, {-40, 10, 30, 16}, SetTemplateCase::kKeepsPrevious, {}},
+    {"wholly below the frame", 64, 64, {10, 64, 16, 16}, SetTemplateCase::kKeepsPrevious, {}},
+    {"ending on the first column", 64, 64, {-16, 10, 16, 16}, SetTemplateCase::kKeepsPrevious, {}},
+    {"corner far outside", 64, 64, {kMax, kMax, kMax, kMax}, SetTemplateCase::kKeepsPrevious, {}},
+    {"ending just before the frame", 64, 64, {kMin, kMin, kMax, kMax}, SetTemplateCase::kKeepsPrevious, {}},
+    {"huge size from the origin", 64, 64, {0, 0, kMax, kMax}, SetTemplateCase::kLearnsBlock, {0, 0, 63, 63}},
+    {"huge size from far left", 64, 64, {kMin, 8, kMax, 10}, SetTemplateCase::kKeepsPrevious, {}},
+    {"partly above and left", 64, 64, {-8, -6, 24, 20}, SetTemplateCase::kLearnsBlock, {0, 0, 16, 14}},
+    {"partly right and below", 64, 64, {50, 40, 30, 40}, SetTemplateCase::kLearnsBlock, {50, 40, 13, 23}},
+    {"1x1 frame", 1, 1, {0, 0, 1, 1}, SetTemplateCase::kKeepsPrevious, {}},
+    {"1x1 frame, huge request", 1, 1, {kMin, kMin, kMax, kMax}, SetTemplateCase::kKeepsPrevious, {}},
+    {"2x2 frame", 2, 2, {0, 0, 2, 2}, SetTemplateCase::kLearnsBlock, {0, 0, 1, 1}},
+    {"2x2 frame, request around it", 2, 2, {-5, -5, 20, 20}, SetTemplateCase::kLearnsBlock, {0, 0, 1, 1}},
+};
+
+}  // namespace
+
+TEST(BadTemplateRegion, EndsInItsDocumentedResultInEveryFormat) {
+  for (const int32_t format : kFormats) {
+    for (const SetTemplateCase& c : kSetTemplateCases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", format " << format);
+      FrameBuffer frame(TexturedScene(c.frameWidth, c.frameHeight, 9), format);
+      Handle h = HandleWithPriorTemplate(format);
+      const cv::Mat prior = TemplateOf(h).clone();
+      ASSERT_FALSE(prior.empty());
+
+      if (c.result == SetTemplateCase::kRaises) {
+        EXPECT_THROW(Matcher_SetTemplate(h.get(), frame.frame(), c.rect), cv::Exception);
+        EXPECT_TRUE(SameImage(TemplateOf(h), prior));
+        continue;
+      }
+      Matcher_SetTemplate(h.get(), frame.frame(), c.rect);
+      if (c.result == SetTemplateCase::kKeepsPrevious) {
+        EXPECT_TRUE(SameImage(TemplateOf(h), prior));
+        continue;
+      }
+      Handle reference = CreateHandle();
+      Matcher_SetTemplate(reference.get(), frame.frame(), c.block);
+      EXPECT_EQ(TemplateOf(h).size(), cv::Size(c.block.width, c.block.height));
+      EXPECT_TRUE(SameImage(TemplateOf(h), TemplateOf(reference)));
+    }
+  }
+}
+
+TEST(BadTemplateRegion, UnsupportedPixelFormatsKeepThePreviousTemplate) {
+  FrameBuffer frame(TexturedScene(64, 64, 9), PIXEL_FMT_Y8);
+  for (const int32_t format : {0, -1, 10, 13, kMax, kMin}) {
+    SCOPED_TRACE(format);
+    Handle h = HandleWithPriorTemplate(PIXEL_FMT_Y8);
+    const cv::Mat prior = TemplateOf(h).clone();
+    _qv_video_frame_s unknown = frame.frame();
+    unknown.pixelFormat = format;
+    Matcher_SetTemplate(h.get(), unknown, tagRect32S{0, 0, 64, 64});
+    EXPECT_TRUE(SameImage(TemplateOf(h), prior));
+  }
+}
+
+namespace {
+
+struct ProcessCase {
+  const char* what;
+  int frameWidth, frameHeight;
+  float cx, cy, w, h;
+  bool raises;  // otherwise the call reports no targets
+};
+
+// The prior template is 16 x 16, so a window of 7 object sizes needs objects
+// of at least 16 / 7 pixels to hold it.
+const ProcessCase kProcessCases[] = {
+    {"centre not a number", 64, 64, kNan, 28, 16, 16, false},
+    {"height infinite", 64, 64, 28, 28, 16, -kInf, false},
+    {"window corner beyond 32 bits", 64, 64, 3e9f, 28, 16, 16, false},
+    {"window size beyond 32 bits", 64, 64, 28, 28, 4e8f, 16, false},
+    {"zero size", 64, 64, 28, 28, 0, 0, false},
+    {"size below one seventh", 64, 64, 28, 28, 0.1f, 0.1f, false},
+    {"template larger than the window", 64, 64, 28, 28, 2, 2, false},
+    {"template wider than the window", 64, 64, 28, 28, 2, 16, false},
+    {"window wholly off the frame", 64, 64, -500, -500, 16, 16, false},
+    {"window far off the frame", 64, 64, 1e9f, 1e9f, 16, 16, false},
+    {"1x1 frame", 1, 1, 0, 0, 16, 16, false},
+    {"2x2 frame", 2, 2, 1, 1, 16, 16, false},
+    {"negative width", 64, 64, 28, 28, -16, 16, true},
+    {"negative height", 64, 64, 28, 28, 16, -1, true},
+};
+
+}  // namespace
+
+TEST(BadObjectStatus, EndsInItsDocumentedResultInEveryFormat) {
+  for (const int32_t format : kFormats) {
+    for (const ProcessCase& c : kProcessCases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", format " << format);
+      FrameBuffer frame(TexturedScene(c.frameWidth, c.frameHeight, 9), format);
+      Handle h = HandleWithPriorTemplate(format);
+      tagObjectStatus status = StatusAt(c.cx, c.cy, c.w, c.h);
+      Output out;
+      if (c.raises) {
+        EXPECT_THROW(Matcher_Process(h.get(), frame.frame(), &status, &out.record), cv::Exception);
+        EXPECT_TRUE(out.UntouchedFrom(0));
+        continue;
+      }
+      Matcher_Process(h.get(), frame.frame(), &status, &out.record);
+      EXPECT_EQ(out.record.targetCount, 0);
+      EXPECT_TRUE(out.UntouchedFrom(0));
+    }
+  }
+}
+
+TEST(BadObjectStatus, ProcessBeforeAnyTemplateReportsNothing) {
+  FrameBuffer frame(TexturedScene(64, 64, 9), PIXEL_FMT_Y16);
+  Handle h = CreateHandle();
+  tagObjectStatus status = StatusAt(28, 28, 16, 16);
+  Output out;
+  Matcher_Process(h.get(), frame.frame(), &status, &out.record);
+  EXPECT_EQ(out.record.targetCount, 0);
+  EXPECT_TRUE(out.UntouchedFrom(0));
+}
+
+// A 16-bit window reaching off the frame whose in-frame part alone holds more
+// samples than the initial buffer: the buffer grows, the search still finds
+// the template where it was cut, and a later small window still maps only
+// its own samples.
+TEST(BadObjectStatus, SixteenBitWindowBeyondTheInitialBufferAndTheFrame) {
+  const cv::Mat scene = TexturedScene(600, 500, 17);
+  FrameBuffer frame(scene, PIXEL_FMT_Y16);
+  Handle h = CreateHandle();
+  Matcher_SetTemplate(h.get(), frame.frame(), tagRect32S{255, 210, 90, 80});
+  // Window (-15, -30, 630, 560): in-frame block 599 x 499 = 298,901 samples.
+  tagObjectStatus status = StatusAt(300.f, 250.f, 90.f, 80.f);
+  Output out;
+  Matcher_Process(h.get(), frame.frame(), &status, &out.record);
+  EXPECT_GE(h->sampleCapacity, size_t{599} * 499);
+  ASSERT_GE(out.record.targetCount, 1);
+  // The mean of the placed template's corners (255, 210) and (345, 290).
+  EXPECT_NEAR(out.targets[0].centerX, 300.f, 1e-3);
+  EXPECT_NEAR(out.targets[0].centerY, 250.f, 1e-3);
+  EXPECT_TRUE(out.UntouchedFrom(out.record.targetCount));
+}
