@@ -192,6 +192,24 @@ TEST(PatternSearch, TargetLimitAndExtraPeaksPerAngle) {
   }
 }
 
+TEST(PatternSearch, TurnsThatCannotHoldAnElongatedTemplateAreSkipped) {
+  // Top level 50 x 10 against 20 x 9: turned by about 80 to 97 degrees
+  // either way even the bounding box is narrower than the template, so those
+  // angles have no placement to score.
+  const cv::Mat scene = TexturedScene(100, 20, 71);
+  const cv::Mat templ = scene(cv::Rect(30, 1, 40, 18)).clone();
+  MatcherParam param;
+  param.toleranceAngle = 100;
+  param.maxTargets = 6;
+  std::vector<tagMatcherTarget> targets;
+  ASSERT_NO_THROW(targets = Search(param, templ, scene, tagRect32S{0, 0, 100, 20}));
+  ASSERT_GE(targets.size(), 1u);
+  EXPECT_GT(targets[0].score, 0.999f);
+  EXPECT_NEAR(targets[0].angle, 0.f, 1e-6);
+  EXPECT_NEAR(targets[0].centerX, 30 + 20.f, 1e-3);
+  EXPECT_NEAR(targets[0].centerY, 1 + 9.f, 1e-3);
+}
+
 TEST(PatternSearch, TopLayerZeroPlacesTheTemplateExactly) {
   const cv::Mat scene = TexturedScene(90, 70, 61);
   const cv::Mat templ = scene(cv::Rect(37, 21, 20, 12)).clone();  // 240 pixels
