@@ -21,6 +21,27 @@ int QuarteringsUntil(int area, int limit) {
   return top;
 }
 
+// Mean and variance of an 8-bit level from exact integer sums. The
+// library's meanStdDev accumulates in floating point and, on some targets,
+// reports a deviation of about 1e-6 for a constant image, which would make a
+// flat level look textured.
+void LevelStatistics(const cv::Mat& level, cv::Scalar& mean, double& variance) {
+  CV_Assert(level.type() == CV_8UC1);
+  uint64_t sum = 0, squares = 0;
+  for (int y = 0; y < level.rows; ++y) {
+    const uint8_t* row = level.ptr<uint8_t>(y);
+    for (int x = 0; x < level.cols; ++x) {
+      sum += row[x];
+      squares += static_cast<uint64_t>(row[x]) * row[x];
+    }
+  }
+  const uint64_t n = level.total();
+  // n * squares - sum^2 is the exact numerator of the variance times n^2.
+  const unsigned __int128 spread = static_cast<unsigned __int128>(n) * squares - static_cast<unsigned __int128>(sum) * sum;
+  mean = cv::Scalar(static_cast<double>(sum) / static_cast<double>(n));
+  variance = static_cast<double>(spread) / (static_cast<double>(n) * static_cast<double>(n));
+}
+
 }  // namespace
 
 int TopLayerForArea(int area, double minReducedArea) {
@@ -52,10 +73,9 @@ void LearnPattern(s_TemplData& templData, cv::Mat& templ, double& minReducedArea
 
   for (size_t i = 0; i < levels; ++i) {
     const cv::Mat& level = templData.templPyramid[i];
-    cv::Scalar mean, stddev;
-    cv::meanStdDev(level, mean, stddev);
-    const double variance =
-        stddev[0] * stddev[0] + stddev[1] * stddev[1] + stddev[2] * stddev[2] + stddev[3] * stddev[3];
+    cv::Scalar mean;
+    double variance;
+    LevelStatistics(level, mean, variance);
     if (variance < DBL_EPSILON) templData.isFlat[i] = true;
     templData.invArea[i] = 1.0 / (static_cast<double>(level.rows) * level.cols);
     templData.templMean[i] = mean;

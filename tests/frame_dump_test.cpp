@@ -243,6 +243,9 @@ TEST_F(FrameDumpTest, UnresolvableLibraryPathWritesNothing) {
     return;
   }
 
+#ifdef CORVINA_TEST_UNDER_EMULATOR
+  GTEST_SKIP() << "starting this binary again under another name needs the host to run it directly";
+#endif
   createSwitch();
   std::string name = "/nonexistent-directory/frame_dump_test";
   std::string filter = "--gtest_filter=FrameDumpTest.UnresolvableLibraryPathWritesNothing";

@@ -14,6 +14,8 @@ if(CORVINA_BUILD_TOOLS)
   gtest_discover_tests(tracker_tool_unit DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS "tool")
 
+  # The bad-input table and the default run read and write pictures.
+  if(CORVINA_HAVE_IMGCODECS)
   add_executable(tracker_tool_bad_input "${CMAKE_CURRENT_SOURCE_DIR}/tracker/bad_input_cases.cpp")
   # Only for the CORVINA_HAVE_* definitions: the test runs the tool itself.
   target_link_libraries(tracker_tool_bad_input PRIVATE corvina_track_core GTest::gtest GTest::gtest_main)
@@ -43,4 +45,5 @@ if(CORVINA_BUILD_TOOLS)
   endforeach()
   set_tests_properties(tracker_default_accuracy tracker_default_accuracy_y8 tracker_default_accuracy_nv12
                        tracker_default_accuracy_rgb24 PROPERTIES LABELS "tool")
+  endif()
 endif()
