@@ -14,3 +14,37 @@ endfunction()
 corvina_reliability_test(reliability_bad_input "${CORVINA_RELIABILITY_DIR}/bad_input.cpp")
 gtest_discover_tests(reliability_bad_input DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                      PROPERTIES LABELS "reliability;exported")
+
+find_package(Threads REQUIRED)
+add_library(corvina_reliability_support STATIC "${CORVINA_RELIABILITY_DIR}/tracking_sequence.cpp")
+target_include_directories(corvina_reliability_support PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}")
+target_link_libraries(corvina_reliability_support PUBLIC corvina_test_support)
+target_compile_options(corvina_reliability_support PRIVATE ${CORVINA_COMPILE_OPTIONS})
+
+corvina_reliability_test(reliability_independent_handles "${CORVINA_RELIABILITY_DIR}/independent_handles.cpp")
+target_link_libraries(reliability_independent_handles PRIVATE corvina_reliability_support Threads::Threads)
+gtest_discover_tests(reliability_independent_handles DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                     PROPERTIES LABELS "reliability;threads")
+
+# The soak run is left out of the ordinary suite: only `ctest -C soak` (or
+# `-L soak` with `-C soak`) runs it, natively, from scripts/run-reliability.sh.
+corvina_reliability_test(reliability_soak "${CORVINA_RELIABILITY_DIR}/soak.cpp")
+target_link_libraries(reliability_soak PRIVATE corvina_reliability_support)
+add_test(NAME reliability_soak COMMAND reliability_soak CONFIGURATIONS soak)
+set_tests_properties(reliability_soak PROPERTIES LABELS "soak" TIMEOUT 600)
+
+# Every fuzz target's seed corpus and recorded crash reproducers
+# (reliability/crashes/<target>/), replayed through the target's own entry
+# function by the ordinary compiler: the fixed faults stay fixed.
+foreach(fuzz_target exported_operations_fuzzer region_extraction_fuzzer pattern_matcher_fuzzer)
+  set(replay reliability_replay_${fuzz_target})
+  add_executable(${replay} "${PROJECT_SOURCE_DIR}/fuzz/${fuzz_target}.cpp"
+                 "${CORVINA_RELIABILITY_DIR}/replay_fuzz_inputs.cpp")
+  target_include_directories(${replay} PRIVATE "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${replay} PRIVATE corvina_static)
+  target_compile_options(${replay} PRIVATE ${CORVINA_COMPILE_OPTIONS})
+  add_test(NAME ${replay}
+           COMMAND ${replay} "${PROJECT_SOURCE_DIR}/fuzz/corpus/${fuzz_target}"
+                   "${CORVINA_RELIABILITY_DIR}/crashes/${fuzz_target}")
+  set_tests_properties(${replay} PROPERTIES LABELS "reliability")
+endforeach()

@@ -1,0 +1,50 @@
+// Separate handles share nothing: eight handles tracking eight different
+// sequences on eight threads at once report exactly what each reports alone.
+// The script runs this under the thread sanitizer as well.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "interface_records.h"
+#include "reliability/tracking_sequence.h"
+
+using corvina_reliability::PanFrames;
+using corvina_reliability::SequenceSpec;
+using corvina_reliability::TrackThrough;
+
+namespace {
+
+constexpr int kThreads = 8;
+constexpr int32_t kFormats[] = {PIXEL_FMT_Y8, PIXEL_FMT_YUV420SP, PIXEL_FMT_RGB24, PIXEL_FMT_Y16};
+
+SequenceSpec SpecOf(int k) {
+  // Object sizes 20 .. 34 give pyramids of one and two layers.
+  return SequenceSpec{static_cast<uint32_t>(100 + k), kFormats[k % 4], 40, 160, 140, 20 + 2 * k};
+}
+
+}  // namespace
+
+TEST(IndependentHandles, EightThreadsReportWhatEachHandleReportsAlone) {
+  std::vector<std::vector<corvina_test::FrameBuffer>> frames;
+  std::vector<std::vector<unsigned char>> alone;
+  for (int k = 0; k < kThreads; ++k) {
+    frames.push_back(PanFrames(SpecOf(k)));
+    alone.push_back(TrackThrough(SpecOf(k), frames[k]));
+  }
+
+  std::vector<std::vector<unsigned char>> together(kThreads);
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kThreads; ++k) {
+    threads.emplace_back([&, k] { together[k] = TrackThrough(SpecOf(k), frames[k]); });
+  }
+  for (std::thread& t : threads) t.join();
+
+  for (int k = 0; k < kThreads; ++k) {
+    SCOPED_TRACE(testing::Message() << "sequence " << k);
+    // Every frame reports at least its count; a lost track would make the
+    // comparison weaker, so the sequences are chosen to be followed.
+    EXPECT_GT(alone[k].size(), SpecOf(k).frames * sizeof(int32_t));
+    EXPECT_EQ(together[k], alone[k]);
+  }
+}

@@ -1,0 +1,31 @@
+// Short deterministic tracking runs through the exported operations: a
+// camera pans over a textured scene while one handle follows an object.
+#ifndef CORVINA_RELIABILITY_TRACKING_SEQUENCE_H
+#define CORVINA_RELIABILITY_TRACKING_SEQUENCE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "support/test_scenes.h"
+
+namespace corvina_reliability {
+
+struct SequenceSpec {
+  uint32_t seed;        // scene
+  int32_t pixelFormat;  // of every frame
+  int frames;
+  int width, height;    // of each frame
+  int objectSize;       // square template, cut from the first frame's centre
+};
+
+// The frames of a pan two columns right and one row down per frame.
+std::vector<corvina_test::FrameBuffer> PanFrames(const SequenceSpec& spec);
+
+// Learns the template from the first frame, then processes every frame with
+// the status moved to the best match of the previous one. Returns the bytes
+// of every frame's target count and reported records, in order.
+std::vector<unsigned char> TrackThrough(const SequenceSpec& spec, const std::vector<corvina_test::FrameBuffer>& frames);
+
+}  // namespace corvina_reliability
+
+#endif  // CORVINA_RELIABILITY_TRACKING_SEQUENCE_H
