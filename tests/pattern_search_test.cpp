@@ -125,6 +125,28 @@ TEST(PatternSearch, TurnedTargetIsFoundWithinOneTopLevelStep) {
   }
 }
 
+TEST(PatternSearch, ToleranceBelowTheSweepBoundStillTurnsInRefinement) {
+  // A tolerance below 1e-7 sweeps only angle 0 at the top level, but only a
+  // tolerance of exactly 0 keeps the finer layers at angle 0 too; otherwise
+  // they try five angles around the candidate's (steps 4.76 and 2.39 here).
+  const cv::Mat scene = TexturedScene(300, 300, 43);
+  const cv::Mat templ = scene(cv::Rect(126, 130, 48, 40));
+  const cv::Mat image = Turned(scene, cv::Point2f(150, 150), 4.0)(cv::Rect(70, 70, 160, 160));
+  MatcherParam param;
+  param.maxTargets = 6;
+  param.maxOverlap = 0.1;
+  const std::vector<tagMatcherTarget> unturned = Search(param, templ, image, tagRect32S{70, 70, 160, 160});
+  ASSERT_GE(unturned.size(), 1u);
+  EXPECT_EQ(unturned[0].angle, 0.f);
+  EXPECT_TRUE(std::signbit(unturned[0].angle));
+
+  param.toleranceAngle = 5e-8;
+  const std::vector<tagMatcherTarget> refined = Search(param, templ, image, tagRect32S{70, 70, 160, 160});
+  ASSERT_GE(refined.size(), 1u);
+  EXPECT_NEAR(refined[0].angle, 4.0, StepFor(48));
+  EXPECT_GT(refined[0].score, unturned[0].score);
+}
+
 TEST(PatternSearch, EveryCopyIsFoundBestFirst) {
   const cv::Mat patch = TexturedScene(16, 16, 77);
   std::vector<cv::Point> spots;
