@@ -97,7 +97,9 @@ TEST(DrawResult, ChangesNothingACallerCanSee) {
     matcher.drawResult(image, targets);
     EXPECT_EQ(image.size(), before.size());
     EXPECT_EQ(image.type(), before.type());
-    if (!image.empty()) EXPECT_EQ(cv::norm(image, before, cv::NORM_INF), 0.0);
+    if (!image.empty()) {
+      EXPECT_EQ(cv::norm(image, before, cv::NORM_INF), 0.0);
+    }
     EXPECT_TRUE(SameTargets(targets, results));
   }
   EXPECT_TRUE(SameTargets(matcher.results, results));
