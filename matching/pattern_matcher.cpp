@@ -234,7 +234,7 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   if (static_cast<int64_t>(tr) * tc > static_cast<int64_t>(image.rows) * image.cols) return -3;
   if (!templData.isLearned) return -4;
 
-  SearchContext ctx{workspace};
+  SearchContext ctx{workspace, 0, cv::Point2f()};
   ctx.topLayer = TopLayerForArea(tr * tc, param.minReducedArea);
   cv::buildPyramid(image, workspace.pyramid, ctx.topLayer, cv::BORDER_DEFAULT);
   std::vector<double>& thresholds = workspace.thresholds;
@@ -263,9 +263,11 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   if (finals.size() > 1) FilterWithRotatedRect(&finals, 1, param.maxOverlap);
   std::sort(finals.begin(), finals.end(), compareScoreBig2Small);
 
+  // The count is compared after each record, so a limit of 0 or less never
+  // stops the output.
   for (const s_MatchParameter& record : finals) {
-    if (static_cast<int>(targets.size()) == param.maxTargets) break;
     targets.push_back(ToTarget(record, templSize, searchRect));
+    if (static_cast<int>(targets.size()) == param.maxTargets) break;
   }
   return static_cast<int>(targets.size());
 }

@@ -232,6 +232,19 @@ TEST(PatternSearch, TurnsThatCannotHoldAnElongatedTemplateAreSkipped) {
   EXPECT_NEAR(targets[0].centerY, 1 + 9.f, 1e-3);
 }
 
+TEST(PatternSearch, LimitOfZeroWritesEverySurvivor) {
+  // Five candidates per angle (the first peak and 0 + 4 further ones) hold
+  // all three copies; with no limit all three are written.
+  const cv::Mat patch = TexturedScene(16, 16, 78);
+  const cv::Mat scene = SceneWithCopies(patch, {{20, 20}, {90, 30}, {40, 100}}, cv::Size(140, 140));
+  MatcherParam param;
+  param.maxTargets = 0;
+  const std::vector<tagMatcherTarget> targets = Search(param, patch, scene, tagRect32S{0, 0, 140, 140});
+  ASSERT_EQ(targets.size(), 3u);
+  EXPECT_EQ(targets[0].centerX, 28.f);
+  EXPECT_EQ(targets[0].centerY, 28.f);
+}
+
 TEST(PatternSearch, TopLayerZeroPlacesTheTemplateExactly) {
   const cv::Mat scene = TexturedScene(90, 70, 61);
   const cv::Mat templ = scene(cv::Rect(37, 21, 20, 12)).clone();  // 240 pixels
