@@ -12,7 +12,7 @@ bash scripts/install-deps.sh
 bash scripts/install-cross-deps.sh
 installed=$SECONDS
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-aarch64-linux-gnu.cmake
+      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-aarch64-linux-gnu.cmake"
 cmake --build "$build" --parallel
 built=$SECONDS
 status=0
