@@ -97,22 +97,29 @@ void mapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule
     gain = spanGain;
     offset = rule.centre - static_cast<float>(lower + upper) * spanGain * 0.5f;
   }
-  std::fill(histogram + lowest, histogram + highest + 1, 0);
-
-  // The output depends on the sample value alone: when the populated range is
-  // no longer than the input, map each value once and look the samples up.
-  const int range = highest - lowest + 1;
-  if (range <= n) {
-    thread_local std::vector<uint8_t> table;
-    table.resize(static_cast<size_t>(range));
-    for (int v = 0; v < range; ++v) table[v] = mapValue(lowest + v, gain, offset);
-    // Locals: stores through dst may alias the vector's own pointer.
-    const uint8_t* lookup = table.data() - lowest;
-    const int mask = rule.inputMask;
-    for (int i = 0; i < n; ++i) dst[i] = lookup[src[i] ^ mask];
-    return;
+  // The output depends on the sample value alone: map each value that occurs
+  // once, clearing its bin on the way, then look the samples up.
+  thread_local std::vector<uint8_t> table;
+  table.resize(static_cast<size_t>(highest - lowest + 1));
+  for (int v = lowest; v <= highest; ++v) {
+    if (histogram[v] == 0) continue;
+    table[v - lowest] = mapValue(v, gain, offset);
+    histogram[v] = 0;
   }
-  for (int i = 0; i < n; ++i) dst[i] = mapValue(src[i] ^ rule.inputMask, gain, offset);
+  // Locals, and four lookups a step: stores through dst may alias anything.
+  const uint8_t* lookup = table.data() - lowest;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const uint8_t a = lookup[static_cast<uint16_t>(src[i] ^ inputMask)];
+    const uint8_t b = lookup[static_cast<uint16_t>(src[i + 1] ^ inputMask)];
+    const uint8_t c = lookup[static_cast<uint16_t>(src[i + 2] ^ inputMask)];
+    const uint8_t d = lookup[static_cast<uint16_t>(src[i + 3] ^ inputMask)];
+    dst[i] = a;
+    dst[i + 1] = b;
+    dst[i + 2] = c;
+    dst[i + 3] = d;
+  }
+  for (; i < n; ++i) dst[i] = lookup[static_cast<uint16_t>(src[i] ^ inputMask)];
 }
 
 }  // namespace
