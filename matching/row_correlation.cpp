@@ -81,8 +81,10 @@ void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& resul
         cv::v_transpose4x4(s0, s1, s2, s3, t0, t1, t2, t3);
         alignas(16) uint32_t sums[4];
         cv::v_store_aligned(sums, t0 + t1 + t2 + t3);
-        for (int j = 0; j < 4; ++j) {
-          sums[j] += DotRow8uScalar(t + vectorWidth, row + offset[j] + vectorWidth, w - vectorWidth);
+        if (vectorWidth < w) {
+          for (int j = 0; j < 4; ++j) {
+            sums[j] += DotRow8uScalar(t + vectorWidth, row + offset[j] + vectorWidth, w - vectorWidth);
+          }
         }
         // Row sums stay below 2^31, so the signed conversion is exact.
         cells += cv::v_cvt_f32(cv::v_reinterpret_as_s32(cv::v_load_aligned(sums)));
