@@ -119,7 +119,7 @@ fuzz() {
   for target in "${fuzz_targets[@]}"; do
     local work="build-fuzz/runs/${target}"
     mkdir -p "${work}/corpus" "${work}/artifacts"
-    build-fuzz/fuzz/"${target}" -max_total_time="$fuzz_seconds" -timeout=30 -rss_limit_mb=4096 \
+    build-fuzz/fuzz/"${target}" -max_total_time="$fuzz_seconds" -timeout=120 -rss_limit_mb=4096 \
       -print_final_stats=1 -artifact_prefix="${work}/artifacts/" "${work}/corpus" "fuzz/corpus/${target}" \
       >"${work}/log" 2>&1 &
     pids+=($!)

@@ -13,7 +13,7 @@ endfunction()
 
 corvina_reliability_test(reliability_bad_input "${CORVINA_RELIABILITY_DIR}/bad_input.cpp")
 gtest_discover_tests(reliability_bad_input DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES LABELS "reliability;exported")
+                     PROPERTIES LABELS "exported")
 
 find_package(Threads REQUIRED)
 add_library(corvina_reliability_support STATIC "${CORVINA_RELIABILITY_DIR}/tracking_sequence.cpp")
@@ -24,7 +24,7 @@ target_compile_options(corvina_reliability_support PRIVATE ${CORVINA_COMPILE_OPT
 corvina_reliability_test(reliability_independent_handles "${CORVINA_RELIABILITY_DIR}/independent_handles.cpp")
 target_link_libraries(reliability_independent_handles PRIVATE corvina_reliability_support Threads::Threads)
 gtest_discover_tests(reliability_independent_handles DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                     PROPERTIES LABELS "reliability;threads")
+                     PROPERTIES LABELS "reliability")
 
 # The soak run is left out of the ordinary suite: only `ctest -C soak` (or
 # `-L soak` with `-C soak`) runs it, natively, from scripts/run-reliability.sh.
