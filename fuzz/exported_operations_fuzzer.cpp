@@ -55,6 +55,10 @@ void Search(templateMatching::Tamsel_Matcher* handle, const _qv_video_frame_s& f
     return;
   }
   if (output.targetCount < 0 || output.targetCount > 6) __builtin_trap();
+  // The fixed settings: minimum score 0.5, the unrotated template only.
+  for (int i = 0; i < output.targetCount; ++i) {
+    if (targets[i].valid != 1 || !(targets[i].score >= 0.5f) || targets[i].angle != 0.0f) __builtin_trap();
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The engine's search with fuzzed template and image sizes, pixels and
 // matcher settings. Images are at most 128 x 128; the settings stay within
 // the ranges a caller of the engine may choose.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -44,5 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (found >= 0 && static_cast<size_t>(found) != targets.size()) __builtin_trap();
   if (found < 0 && !targets.empty()) __builtin_trap();
   if (param.maxTargets > 0 && found > param.maxTargets) __builtin_trap();
+  // Every reported record is a valid match with a score the search accepted
+  // (narrowed to float) and an angle within -180 .. 180.
+  for (const tagMatcherTarget& t : targets) {
+    if (t.valid != 1 || !std::isfinite(t.score) || t.score < static_cast<float>(param.minScore)) __builtin_trap();
+    if (!(t.angle >= -180.0f && t.angle <= 180.0f)) __builtin_trap();
+  }
   return 0;
 }

@@ -12,6 +12,7 @@
 using corvina_reliability::PanFrames;
 using corvina_reliability::SequenceSpec;
 using corvina_reliability::TrackThrough;
+using corvina_reliability::TrackTrace;
 
 namespace {
 
@@ -27,13 +28,13 @@ SequenceSpec SpecOf(int k) {
 
 TEST(IndependentHandles, EightThreadsReportWhatEachHandleReportsAlone) {
   std::vector<std::vector<corvina_test::FrameBuffer>> frames;
-  std::vector<std::vector<unsigned char>> alone;
+  std::vector<TrackTrace> alone;
   for (int k = 0; k < kThreads; ++k) {
     frames.push_back(PanFrames(SpecOf(k)));
     alone.push_back(TrackThrough(SpecOf(k), frames[k]));
   }
 
-  std::vector<std::vector<unsigned char>> together(kThreads);
+  std::vector<TrackTrace> together(kThreads);
   std::vector<std::thread> threads;
   for (int k = 0; k < kThreads; ++k) {
     threads.emplace_back([&, k] { together[k] = TrackThrough(SpecOf(k), frames[k]); });
@@ -42,9 +43,8 @@ TEST(IndependentHandles, EightThreadsReportWhatEachHandleReportsAlone) {
 
   for (int k = 0; k < kThreads; ++k) {
     SCOPED_TRACE(testing::Message() << "sequence " << k);
-    // Every frame reports at least its count; a lost track would make the
-    // comparison weaker, so the sequences are chosen to be followed.
-    EXPECT_GT(alone[k].size(), SpecOf(k).frames * sizeof(int32_t));
-    EXPECT_EQ(together[k], alone[k]);
+    // A lost track would make the comparison weak: every frame must find the object.
+    EXPECT_EQ(alone[k].framesWithTargets, SpecOf(k).frames);
+    EXPECT_EQ(together[k].bytes, alone[k].bytes);
   }
 }

@@ -17,21 +17,22 @@ std::vector<corvina_test::FrameBuffer> PanFrames(const SequenceSpec& spec) {
   return frames;
 }
 
-std::vector<unsigned char> TrackThrough(const SequenceSpec& spec, const std::vector<corvina_test::FrameBuffer>& frames) {
+TrackTrace TrackThrough(const SequenceSpec& spec, const std::vector<corvina_test::FrameBuffer>& frames) {
   Handle h = CreateHandle();
   const int x = (spec.width - spec.objectSize) / 2, y = (spec.height - spec.objectSize) / 2;
   templateMatching::Matcher_SetTemplate(h.get(), frames[0].frame(), tagRect32S{x, y, spec.objectSize, spec.objectSize});
   float cx = x + spec.objectSize * 0.5f, cy = y + spec.objectSize * 0.5f;
-  std::vector<unsigned char> trace;
+  TrackTrace trace;
   for (const corvina_test::FrameBuffer& frame : frames) {
     tagObjectStatus status = StatusAt(cx, cy, spec.objectSize, spec.objectSize);
     Output out;
     templateMatching::Matcher_Process(h.get(), frame.frame(), &status, &out.record);
     const auto* count = reinterpret_cast<const unsigned char*>(&out.record.targetCount);
-    trace.insert(trace.end(), count, count + sizeof out.record.targetCount);
+    trace.bytes.insert(trace.bytes.end(), count, count + sizeof out.record.targetCount);
     const std::vector<unsigned char> records = out.Reported();
-    trace.insert(trace.end(), records.begin(), records.end());
+    trace.bytes.insert(trace.bytes.end(), records.begin(), records.end());
     if (out.record.targetCount > 0) {
+      ++trace.framesWithTargets;
       cx = out.targets[0].centerX;
       cy = out.targets[0].centerY;
     }

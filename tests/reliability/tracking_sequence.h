@@ -21,10 +21,14 @@ struct SequenceSpec {
 // The frames of a pan two columns right and one row down per frame.
 std::vector<corvina_test::FrameBuffer> PanFrames(const SequenceSpec& spec);
 
+struct TrackTrace {
+  std::vector<unsigned char> bytes;  // every frame's target count and reported records, in order
+  int framesWithTargets = 0;
+};
+
 // Learns the template from the first frame, then processes every frame with
-// the status moved to the best match of the previous one. Returns the bytes
-// of every frame's target count and reported records, in order.
-std::vector<unsigned char> TrackThrough(const SequenceSpec& spec, const std::vector<corvina_test::FrameBuffer>& frames);
+// the status moved to the best match of the previous one.
+TrackTrace TrackThrough(const SequenceSpec& spec, const std::vector<corvina_test::FrameBuffer>& frames);
 
 }  // namespace corvina_reliability
 
