@@ -11,6 +11,7 @@
 # through qemu-aarch64 itself, so no binfmt registration is needed, and the
 # dynamic emulator is a quarter of the size of the static one.
 set -euo pipefail
+source "$(dirname "$0")/lib/apt.sh"
 
 packages=(
   g++-aarch64-linux-gnu binutils-aarch64-linux-gnu qemu-user
@@ -18,23 +19,15 @@ packages=(
   libgtest-dev:arm64 libbenchmark-dev:arm64
 )
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+mapfile -t missing < <(missing_packages "${packages[@]}")
 if [ "${#missing[@]}" -eq 0 ]; then
   exit 0
 fi
 
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  $SUDO dpkg --add-architecture arm64
-fi
-export DEBIAN_FRONTEND=noninteractive
 # The arm64 package lists exist only after an update that follows adding the
 # architecture. Multi-Arch: same libraries must match their native versions,
 # so apt may upgrade a few native ones (libc6, zlib1g, ...) alongside.
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  as_root dpkg --add-architecture arm64
+fi
+install_packages "${missing[@]}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that the native build, the tests and the benchmarks need.
-# Safe to run again: apt-get skips what is already there.
+# Safe to run again: nothing is fetched when everything is there.
 set -euo pipefail
+source "$(dirname "$0")/lib/apt.sh"
 
 packages=(
   build-essential cmake ninja-build pkg-config git
@@ -10,16 +11,7 @@ packages=(
   binutils
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ "${#missing[@]}" -eq 0 ]; then
-  exit 0
+mapfile -t missing < <(missing_packages "${packages[@]}")
+if [ "${#missing[@]}" -gt 0 ]; then
+  install_packages "${missing[@]}"
 fi
-
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
