@@ -10,7 +10,7 @@
 #include "reliability/tracking_sequence.h"
 
 using corvina_reliability::PanFrames;
-using corvina_reliability::SequenceSpec;
+using corvina_reliability::SequenceSetup;
 using corvina_reliability::TrackThrough;
 using corvina_reliability::TrackTrace;
 
@@ -19,9 +19,9 @@ namespace {
 constexpr int kThreads = 8;
 constexpr int32_t kFormats[] = {PIXEL_FMT_Y8, PIXEL_FMT_YUV420SP, PIXEL_FMT_RGB24, PIXEL_FMT_Y16};
 
-SequenceSpec SpecOf(int k) {
+SequenceSetup SetupOf(int k) {
   // Object sizes 20 .. 34 give pyramids of one and two layers.
-  return SequenceSpec{static_cast<uint32_t>(100 + k), kFormats[k % 4], 40, 160, 140, 20 + 2 * k};
+  return SequenceSetup{static_cast<uint32_t>(100 + k), kFormats[k % 4], 40, 160, 140, 20 + 2 * k};
 }
 
 }  // namespace
@@ -30,21 +30,21 @@ TEST(IndependentHandles, EightThreadsReportWhatEachHandleReportsAlone) {
   std::vector<std::vector<corvina_test::FrameBuffer>> frames;
   std::vector<TrackTrace> alone;
   for (int k = 0; k < kThreads; ++k) {
-    frames.push_back(PanFrames(SpecOf(k)));
-    alone.push_back(TrackThrough(SpecOf(k), frames[k]));
+    frames.push_back(PanFrames(SetupOf(k)));
+    alone.push_back(TrackThrough(SetupOf(k), frames[k]));
   }
 
   std::vector<TrackTrace> together(kThreads);
   std::vector<std::thread> threads;
   for (int k = 0; k < kThreads; ++k) {
-    threads.emplace_back([&, k] { together[k] = TrackThrough(SpecOf(k), frames[k]); });
+    threads.emplace_back([&, k] { together[k] = TrackThrough(SetupOf(k), frames[k]); });
   }
   for (std::thread& t : threads) t.join();
 
   for (int k = 0; k < kThreads; ++k) {
     SCOPED_TRACE(testing::Message() << "sequence " << k);
     // A lost track would make the comparison weak: every frame must find the object.
-    EXPECT_EQ(alone[k].framesWithTargets, SpecOf(k).frames);
+    EXPECT_EQ(alone[k].framesWithTargets, SetupOf(k).frames);
     EXPECT_EQ(together[k].bytes, alone[k].bytes);
   }
 }

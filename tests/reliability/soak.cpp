@@ -31,11 +31,11 @@ long PeakResidentKiB() {
 
 TEST(Soak, HundredThousandCallsKeepTheirResultsAndTheirMemory) {
   // 24 x 24 objects in 120 x 100 frames: 168 x 168 windows.
-  std::vector<SequenceSpec> specs;
+  std::vector<SequenceSetup> setups;
   std::vector<std::vector<corvina_test::FrameBuffer>> frames;
   for (int k = 0; k < kBlockKinds; ++k) {
-    specs.push_back(SequenceSpec{static_cast<uint32_t>(300 + k / 4), kFormats[k % 4], 10, 120, 100, 24});
-    frames.push_back(PanFrames(specs[k]));
+    setups.push_back(SequenceSetup{static_cast<uint32_t>(300 + k / 4), kFormats[k % 4], 10, 120, 100, 24});
+    frames.push_back(PanFrames(setups[k]));
   }
 
   Handle h = CreateHandle();
@@ -45,14 +45,14 @@ TEST(Soak, HundredThousandCallsKeepTheirResultsAndTheirMemory) {
   for (int call = 0; call < kCalls; ++call) {
     const int block = call / kCallsPerTemplate, inBlock = call % kCallsPerTemplate;
     const int kind = block % kBlockKinds;
-    const SequenceSpec& spec = specs[kind];
-    const int x = (spec.width - spec.objectSize) / 2, y = (spec.height - spec.objectSize) / 2;
+    const SequenceSetup& setup = setups[kind];
+    const int x = (setup.width - setup.objectSize) / 2, y = (setup.height - setup.objectSize) / 2;
     if (inBlock == 0) {
       templateMatching::Matcher_SetTemplate(h.get(), frames[kind][0].frame(),
-                                            tagRect32S{x, y, spec.objectSize, spec.objectSize});
+                                            tagRect32S{x, y, setup.objectSize, setup.objectSize});
     }
     // The object moves with the pan: two columns left and one row up per frame.
-    const int f = inBlock % spec.frames;
+    const int f = inBlock % setup.frames;
     tagObjectStatus status = StatusAt(x + 12.f - 2 * f, y + 12.f - f, 24.f, 24.f);
     Output out;
     templateMatching::Matcher_Process(h.get(), frames[kind][f].frame(), &status, &out.record);

@@ -6,25 +6,25 @@
 
 namespace corvina_reliability {
 
-std::vector<corvina_test::FrameBuffer> PanFrames(const SequenceSpec& spec) {
+std::vector<corvina_test::FrameBuffer> PanFrames(const SequenceSetup& setup) {
   const cv::Mat scene =
-      corvina_test::TexturedScene(spec.width + 2 * spec.frames, spec.height + spec.frames, spec.seed);
+      corvina_test::TexturedScene(setup.width + 2 * setup.frames, setup.height + setup.frames, setup.seed);
   std::vector<corvina_test::FrameBuffer> frames;
-  frames.reserve(spec.frames);
-  for (int i = 0; i < spec.frames; ++i) {
-    frames.emplace_back(scene(cv::Rect(2 * i, i, spec.width, spec.height)).clone(), spec.pixelFormat);
+  frames.reserve(setup.frames);
+  for (int i = 0; i < setup.frames; ++i) {
+    frames.emplace_back(scene(cv::Rect(2 * i, i, setup.width, setup.height)).clone(), setup.pixelFormat);
   }
   return frames;
 }
 
-TrackTrace TrackThrough(const SequenceSpec& spec, const std::vector<corvina_test::FrameBuffer>& frames) {
+TrackTrace TrackThrough(const SequenceSetup& setup, const std::vector<corvina_test::FrameBuffer>& frames) {
   Handle h = CreateHandle();
-  const int x = (spec.width - spec.objectSize) / 2, y = (spec.height - spec.objectSize) / 2;
-  templateMatching::Matcher_SetTemplate(h.get(), frames[0].frame(), tagRect32S{x, y, spec.objectSize, spec.objectSize});
-  float cx = x + spec.objectSize * 0.5f, cy = y + spec.objectSize * 0.5f;
+  const int x = (setup.width - setup.objectSize) / 2, y = (setup.height - setup.objectSize) / 2;
+  templateMatching::Matcher_SetTemplate(h.get(), frames[0].frame(), tagRect32S{x, y, setup.objectSize, setup.objectSize});
+  float cx = x + setup.objectSize * 0.5f, cy = y + setup.objectSize * 0.5f;
   TrackTrace trace;
   for (const corvina_test::FrameBuffer& frame : frames) {
-    tagObjectStatus status = StatusAt(cx, cy, spec.objectSize, spec.objectSize);
+    tagObjectStatus status = StatusAt(cx, cy, setup.objectSize, setup.objectSize);
     Output out;
     templateMatching::Matcher_Process(h.get(), frame.frame(), &status, &out.record);
     const auto* count = reinterpret_cast<const unsigned char*>(&out.record.targetCount);

@@ -10,7 +10,7 @@
 
 namespace corvina_reliability {
 
-struct SequenceSpec {
+struct SequenceSetup {
   uint32_t seed;        // scene
   int32_t pixelFormat;  // of every frame
   int frames;
@@ -19,7 +19,7 @@ struct SequenceSpec {
 };
 
 // The frames of a pan two columns right and one row down per frame.
-std::vector<corvina_test::FrameBuffer> PanFrames(const SequenceSpec& spec);
+std::vector<corvina_test::FrameBuffer> PanFrames(const SequenceSetup& setup);
 
 struct TrackTrace {
   std::vector<unsigned char> bytes;  // every frame's target count and reported records, in order
@@ -28,7 +28,7 @@ struct TrackTrace {
 
 // Learns the template from the first frame, then processes every frame with
 // the status moved to the best match of the previous one.
-TrackTrace TrackThrough(const SequenceSpec& spec, const std::vector<corvina_test::FrameBuffer>& frames);
+TrackTrace TrackThrough(const SequenceSetup& setup, const std::vector<corvina_test::FrameBuffer>& frames);
 
 }  // namespace corvina_reliability
 
