@@ -32,7 +32,8 @@ CORVINA_EXPORT void Matcher_Create(Tamsel_Matcher** handle);
 CORVINA_EXPORT void Matcher_SetTemplate(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagRect32S rect);
 
 // Searches the window of seven object sizes around `status` and fills
-// output->targetCount and output->targets[0 .. targetCount-1].
+// output->targetCount and output->targets[0 .. targetCount-1]. A null handle
+// (a failed create) reports 0 targets, and set-template ignores it.
 CORVINA_EXPORT void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectStatus* status,
                                     tagOrva_Output* output);
 

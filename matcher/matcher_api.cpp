@@ -38,6 +38,7 @@ void Matcher_Create(Tamsel_Matcher** handle) {
 }
 
 void Matcher_SetTemplate(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagRect32S rect) {
+  if (handle == nullptr) return;  // what a failed create leaves
   // A region of negative size cannot become an image.
   if (rect.width < 0 || rect.height < 0) CV_Error(cv::Error::StsBadSize, "template region of negative size");
   const cv::Mat templ = CutFrameBlock(*handle, frame, rect);
@@ -49,7 +50,7 @@ void Matcher_SetTemplate(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagRec
 void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectStatus* status,
                      tagOrva_Output* output) {
   tagRect32S window;
-  if (!SearchWindowFromStatus(*status, &window)) {
+  if (handle == nullptr || !SearchWindowFromStatus(*status, &window)) {
     output->targetCount = 0;
     return;
   }

@@ -11,52 +11,18 @@
 #include "matcher/frame_region.h"
 #include "matcher_api.h"
 #include "matching/pattern_matcher.h"
+#include "support/handle_helpers.h"
 #include "support/test_scenes.h"
 
 using namespace templateMatching;
+using corvina_test::CreateHandle;
 using corvina_test::FrameBuffer;
+using corvina_test::Handle;
+using corvina_test::Output;
+using corvina_test::StatusAt;
 using corvina_test::TexturedScene;
 
 namespace {
-
-struct HandleDeleter {
-  void operator()(Tamsel_Matcher* h) const { Matcher_Destory(h); }
-};
-using Handle = std::unique_ptr<Tamsel_Matcher, HandleDeleter>;
-
-Handle CreateHandle() {
-  Tamsel_Matcher* h = nullptr;
-  Matcher_Create(&h);
-  return Handle(h);
-}
-
-tagObjectStatus StatusAt(float cx, float cy, float w, float h) {
-  tagObjectStatus status;
-  std::memset(&status, 0xA5, sizeof status);  // fields the library must not need
-  status.centerX = cx;
-  status.centerY = cy;
-  status.width = w;
-  status.height = h;
-  return status;
-}
-
-// Output with a sentinel pattern in every byte the library must not write.
-struct Output {
-  tagMatcherTarget targets[8];
-  tagOrva_Output record;
-  Output() {
-    std::memset(targets, 0xCD, sizeof targets);
-    std::memset(&record, 0xCD, sizeof record);
-    record.targets = targets;
-  }
-  bool Untouched(int from) const {
-    const auto* bytes = reinterpret_cast<const uint8_t*>(&targets[from]);
-    for (size_t i = 0; i < (8 - from) * sizeof(tagMatcherTarget); ++i) {
-      if (bytes[i] != 0xCD) return false;
-    }
-    return true;
-  }
-};
 
 tagRect32S Rect(int x, int y, int w, int h) { return tagRect32S{x, y, w, h}; }
 
@@ -146,7 +112,7 @@ TEST_P(ExportedSearch, FindsTheTemplateAtItsExactCentre) {
   EXPECT_EQ(best.height, 24);
   EXPECT_EQ(best.angle, 0.f);
   EXPECT_TRUE(std::signbit(best.angle));  // the negation of angle 0
-  EXPECT_TRUE(out.Untouched(out.record.targetCount));
+  EXPECT_TRUE(out.UntouchedFrom(out.record.targetCount));
 }
 
 TEST_P(ExportedSearch, RecordsAreWrittenWholeWithZeroesOutsideTheFields) {
@@ -178,7 +144,7 @@ TEST(Process, BeforeAnyTemplateReportsNothingAndLeavesTheArray) {
   Output out;
   Matcher_Process(h.get(), frame.frame(), &status, &out.record);
   EXPECT_EQ(out.record.targetCount, 0);
-  EXPECT_TRUE(out.Untouched(0));
+  EXPECT_TRUE(out.UntouchedFrom(0));
 }
 
 TEST(Process, LumaOfNv12AndY8GiveTheSameMatches) {
@@ -229,7 +195,7 @@ TEST(Process, SeveralInstancesComeBestFirstAndAtMostSix) {
   for (int i = 1; i < 6; ++i) EXPECT_GE(out.targets[i - 1].score, out.targets[i].score);
   EXPECT_NEAR(out.targets[0].centerX, 130 + 8.f, 1e-3);  // the undegraded copy
   EXPECT_NEAR(out.targets[0].centerY, 130 + 8.f, 1e-3);
-  EXPECT_TRUE(out.Untouched(6));
+  EXPECT_TRUE(out.UntouchedFrom(6));
 }
 
 TEST(SetTemplate, RegionsWithNothingToLearnKeepThePreviousTemplate) {
@@ -348,8 +314,18 @@ TEST(Process, StatusWithoutAFiniteWindowSearchesNothing) {
     out.record.targetCount = 99;
     Matcher_Process(h.get(), frame.frame(), &status, &out.record);
     EXPECT_EQ(out.record.targetCount, 0);
-    EXPECT_TRUE(out.Untouched(0));
+    EXPECT_TRUE(out.UntouchedFrom(0));
   }
+}
+
+TEST(Process, NullHandleOfAFailedCreateReportsNothing) {
+  FrameBuffer frame(TexturedScene(64, 64, 1), PIXEL_FMT_Y8);
+  Matcher_SetTemplate(nullptr, frame.frame(), Rect(10, 10, 16, 16));
+  tagObjectStatus status = StatusAt(20.f, 20.f, 16.f, 16.f);
+  Output out;
+  Matcher_Process(nullptr, frame.frame(), &status, &out.record);
+  EXPECT_EQ(out.record.targetCount, 0);
+  EXPECT_TRUE(out.UntouchedFrom(0));
 }
 
 TEST(Process, UnsupportedFormatSearchesAnAllZeroWindow) {

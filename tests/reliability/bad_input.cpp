@@ -11,14 +11,14 @@
 #include <opencv2/core.hpp>
 
 #include "matching/pattern_matcher.h"
-#include "reliability/handle_helpers.h"
+#include "support/handle_helpers.h"
 #include "support/test_scenes.h"
 
 using namespace templateMatching;
-using corvina_reliability::CreateHandle;
-using corvina_reliability::Handle;
-using corvina_reliability::Output;
-using corvina_reliability::StatusAt;
+using corvina_test::CreateHandle;
+using corvina_test::Handle;
+using corvina_test::Output;
+using corvina_test::StatusAt;
 using corvina_test::FrameBuffer;
 using corvina_test::TexturedScene;
 

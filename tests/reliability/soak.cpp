@@ -8,10 +8,11 @@
 
 #include <vector>
 
-#include "reliability/handle_helpers.h"
+#include "support/handle_helpers.h"
 #include "reliability/tracking_sequence.h"
 
 using namespace corvina_reliability;
+using namespace corvina_test;
 
 namespace {
 

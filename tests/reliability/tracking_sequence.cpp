@@ -2,9 +2,14 @@
 
 #include <cstring>
 
-#include "reliability/handle_helpers.h"
+#include "support/handle_helpers.h"
 
 namespace corvina_reliability {
+
+using corvina_test::CreateHandle;
+using corvina_test::Handle;
+using corvina_test::Output;
+using corvina_test::StatusAt;
 
 std::vector<corvina_test::FrameBuffer> PanFrames(const SequenceSetup& setup) {
   const cv::Mat scene =

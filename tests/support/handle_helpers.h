@@ -1,7 +1,7 @@
-// Handles and records for the reliability tests, as a tracking application
+// Handles and records for the tests, as a tracking application
 // holds them.
-#ifndef CORVINA_RELIABILITY_HANDLE_HELPERS_H
-#define CORVINA_RELIABILITY_HANDLE_HELPERS_H
+#ifndef CORVINA_HANDLE_HELPERS_H
+#define CORVINA_HANDLE_HELPERS_H
 
 #include <cstring>
 #include <memory>
@@ -10,7 +10,7 @@
 #include "matcher_api.h"
 #include "tamsel_matcher.h"
 
-namespace corvina_reliability {
+namespace corvina_test {
 
 struct HandleDeleter {
   void operator()(templateMatching::Tamsel_Matcher* h) const { templateMatching::Matcher_Destory(h); }
@@ -65,6 +65,6 @@ struct Output {
   }
 };
 
-}  // namespace corvina_reliability
+}  // namespace corvina_test
 
-#endif  // CORVINA_RELIABILITY_HANDLE_HELPERS_H
+#endif  // CORVINA_HANDLE_HELPERS_H
