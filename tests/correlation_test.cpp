@@ -12,16 +12,12 @@
 #include <opencv2/imgproc.hpp>
 
 #include "matching/pattern_matching.h"
+#include "support/test_scenes.h"
 
 using namespace templateMatching;
+using corvina_test::RandomImage;
 
 namespace {
-
-cv::Mat RandomImage(int rows, int cols, cv::RNG& rng, int lo = 0, int hi = 256) {
-  cv::Mat m(rows, cols, CV_8UC1);
-  rng.fill(m, cv::RNG::UNIFORM, lo, hi);
-  return m;
-}
 
 s_TemplData LearnAll(cv::Mat templ) {
   s_TemplData data;

@@ -5,18 +5,10 @@
 #include <opencv2/imgproc.hpp>
 
 #include "matching/pattern_matching.h"
+#include "support/test_scenes.h"
 
 using namespace templateMatching;
-
-namespace {
-
-cv::Mat RandomImage(int rows, int cols, cv::RNG& rng) {
-  cv::Mat m(rows, cols, CV_8UC1);
-  rng.fill(m, cv::RNG::UNIFORM, 0, 256);
-  return m;
-}
-
-}  // namespace
+using corvina_test::RandomImage;
 
 TEST(ExactCorrelation, VectorFormEqualsScalarReferenceForEveryShape) {
   cv::RNG rng(12);

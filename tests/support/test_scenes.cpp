@@ -26,6 +26,12 @@ cv::Mat TexturedScene(int width, int height, uint32_t seed) {
   return scene;
 }
 
+cv::Mat RandomImage(int rows, int cols, cv::RNG& rng, int lo, int hi) {
+  cv::Mat image(rows, cols, CV_8UC1);
+  rng.fill(image, cv::RNG::UNIFORM, lo, hi);
+  return image;
+}
+
 void Paste(cv::Mat& scene, const cv::Mat& patch, int x, int y) { patch.copyTo(scene(cv::Rect(x, y, patch.cols, patch.rows))); }
 
 FrameBuffer::FrameBuffer(const cv::Mat& image, int32_t pixelFormat) {

@@ -16,6 +16,9 @@ namespace corvina_test {
 // ground seen from above: the same seed gives the same scene.
 cv::Mat TexturedScene(int width, int height, uint32_t seed);
 
+// Uniformly random 8-bit pixels in [lo, hi).
+cv::Mat RandomImage(int rows, int cols, cv::RNG& rng, int lo = 0, int hi = 256);
+
 // Copies `patch` into `scene` with its top-left corner at (x, y).
 void Paste(cv::Mat& scene, const cv::Mat& patch, int x, int y);
 
