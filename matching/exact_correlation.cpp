@@ -18,19 +18,51 @@ namespace {
 // Placements one vector step computes: four lanes, four accumulators.
 constexpr int kBlock = 16;
 
+#if CV_SIMD128
 // Row r of the pair image holds (I[r][x], I[r][x+1]) for every x, then zero
 // pairs far enough for the last block to read past the row.
 void BuildPairImage(const cv::Mat& image, int pairsPerRow, std::vector<int16_t>& pairs) {
-  pairs.assign(static_cast<size_t>(image.rows) * pairsPerRow * 2, 0);
+  pairs.resize(static_cast<size_t>(image.rows) * pairsPerRow * 2);
   for (int y = 0; y < image.rows; ++y) {
     const uint8_t* src = image.ptr<uint8_t>(y);
     int16_t* dst = &pairs[static_cast<size_t>(y) * pairsPerRow * 2];
-    for (int x = 0; x < image.cols; ++x) {
+    int x = 0;
+    // Sixteen pairs a step, while x + 16 is still a pixel of the row.
+    for (; x + 16 < image.cols; x += 16) {
+      cv::v_uint16x8 a0, a1, b0, b1, p0, p1, p2, p3;
+      cv::v_expand(cv::v_load(src + x), a0, a1);
+      cv::v_expand(cv::v_load(src + x + 1), b0, b1);
+      cv::v_zip(a0, b0, p0, p1);
+      cv::v_zip(a1, b1, p2, p3);
+      uint16_t* out = reinterpret_cast<uint16_t*>(dst + 2 * x);
+      cv::v_store(out, p0);
+      cv::v_store(out + 8, p1);
+      cv::v_store(out + 16, p2);
+      cv::v_store(out + 24, p3);
+    }
+    for (; x < image.cols; ++x) {
       dst[2 * x] = src[x];
       dst[2 * x + 1] = x + 1 < image.cols ? src[x + 1] : 0;
     }
+    std::fill(dst + 2 * image.cols, dst + 2 * static_cast<size_t>(pairsPerRow), 0);
   }
 }
+
+// Sums over the whole template for 4 * Groups neighbouring placements whose
+// pair rows start at `rows`, one accumulator per group of four.
+template <int Groups>
+void CorrelateBlock(const int16_t* rows, size_t rowStep, const cv::v_int16x8* coefficients, int h, int columnPairs,
+                    cv::v_int32x4 (&acc)[4]) {
+  for (int k = 0; k < Groups; ++k) acc[k] = cv::v_setzero_s32();
+  for (int r = 0; r < h; ++r) {
+    const int16_t* row = rows + r * rowStep;
+    const cv::v_int16x8* coef = coefficients + static_cast<size_t>(r) * columnPairs;
+    for (int p = 0; p < columnPairs; ++p, row += 4) {
+      for (int k = 0; k < Groups; ++k) acc[k] += cv::v_dotprod(cv::v_load(row + 8 * k), coef[p]);
+    }
+  }
+}
+#endif
 
 }  // namespace
 
@@ -80,28 +112,23 @@ void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& 
   }
 
   const size_t rowStep = static_cast<size_t>(pairsPerRow) * 2;
-  alignas(16) float tail[kBlock];
   for (int y = 0; y < result.rows; ++y) {
     float* out = result.ptr<float>(y);
     for (int x = 0; x < result.cols; x += kBlock) {
-      cv::v_int32x4 acc0 = cv::v_setzero_s32(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
-      for (int r = 0; r < h; ++r) {
-        const int16_t* row = &pairs[(y + r) * rowStep + 2 * static_cast<size_t>(x)];
-        const cv::v_int16x8* coef = &coefficients[static_cast<size_t>(r) * columnPairs];
-        for (int p = 0; p < columnPairs; ++p, row += 4) {
-          acc0 += cv::v_dotprod(cv::v_load(row), coef[p]);
-          acc1 += cv::v_dotprod(cv::v_load(row + 8), coef[p]);
-          acc2 += cv::v_dotprod(cv::v_load(row + 16), coef[p]);
-          acc3 += cv::v_dotprod(cv::v_load(row + 24), coef[p]);
-        }
+      // The last block computes only the groups of four it needs.
+      const int groups = std::min(kBlock, result.cols - x + 3) / 4;
+      const int16_t* rows = &pairs[y * rowStep + 2 * static_cast<size_t>(x)];
+      cv::v_int32x4 acc[4];
+      switch (groups) {
+        case 1: CorrelateBlock<1>(rows, rowStep, coefficients.data(), h, columnPairs, acc); break;
+        case 2: CorrelateBlock<2>(rows, rowStep, coefficients.data(), h, columnPairs, acc); break;
+        case 3: CorrelateBlock<3>(rows, rowStep, coefficients.data(), h, columnPairs, acc); break;
+        default: CorrelateBlock<4>(rows, rowStep, coefficients.data(), h, columnPairs, acc); break;
       }
       // Sums of at most 256 products of bytes stay below 2^24: exact in float.
-      float* dst = x + kBlock <= result.cols ? out + x : tail;
-      cv::v_store(dst, cv::v_cvt_f32(acc0));
-      cv::v_store(dst + 4, cv::v_cvt_f32(acc1));
-      cv::v_store(dst + 8, cv::v_cvt_f32(acc2));
-      cv::v_store(dst + 12, cv::v_cvt_f32(acc3));
-      if (dst == tail) std::copy(tail, tail + (result.cols - x), out + x);
+      alignas(16) float values[kBlock];
+      for (int k = 0; k < groups; ++k) cv::v_store_aligned(values + 4 * k, cv::v_cvt_f32(acc[k]));
+      std::copy(values, values + std::min(kBlock, result.cols - x), out + x);
     }
   }
 #else
