@@ -2,7 +2,9 @@
 // exhaustive full-resolution cv::matchTemplate(TM_CCOEFF_NORMED) over the same
 // window, and one cv::buildPyramid pass as the floor of reading the window.
 //
-// OpenCV runs on one thread here, as on an embedded tracker core.
+// OpenCV runs on one thread here, as on an embedded tracker core. Times on a
+// shared machine vary from run to run: --benchmark_repetitions=5 makes the
+// ratios use medians.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -180,13 +182,16 @@ BENCHMARK(BM_PyramidFloor)->Name("PyramidFloor")->Apply(Sizes);
 BENCHMARK(BM_RotatedSearch)->Name("Rotated/Ours")->Apply(RotationCases);
 BENCHMARK(BM_RotatedExhaustive)->Name("Rotated/Exhaustive")->Apply(RotationCases)->Iterations(2);
 
-// Collects the mean time of every run for the ratio table.
+// Collects the time of every benchmark for the ratio table: the median when
+// it runs repeatedly (--benchmark_repetitions), else its single run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (run.error_occurred) continue;
+      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      if (run.run_type == Run::RT_Iteration || median) times[run.run_name.str()] = run.GetAdjustedRealTime();
     }
   }
   std::map<std::string, double> times;
@@ -198,7 +203,7 @@ double Ratio(const std::map<std::string, double>& t, const std::string& a, const
 }
 
 void PrintRatios(const std::map<std::string, double>& t) {
-  std::printf("\nRatios (one run, one thread)\n");
+  std::printf("\nRatios (one run, one thread; medians when repeated)\n");
   std::printf("%6s %12s %12s %12s %12s\n", "object", "exh/ours Y8", "ours/floor", "Y16/Y8", "exh/ours Y16");
   for (int64_t s : kSides) {
     const std::string n = std::to_string(s);
