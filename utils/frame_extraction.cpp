@@ -1,8 +1,11 @@
 #include "frame_extraction.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
+
+#include "utils/bilinear_sampling.h"
 
 namespace {
 
@@ -44,51 +47,15 @@ void copyRgbRow(const uint8_t* src, size_t first, Dst* out, int cols) {
   for (int c = 0; c < cols; ++c, pixel += 3) out[c] = static_cast<Dst>(rgbGrey(pixel));
 }
 
-// Neighbour pair and weight of one bilinear axis of `size` pixels.
-struct BilinearTap {
-  int first;
-  int second;
-  float fraction;
-};
-
-BilinearTap bilinearTap(float position, int size) {
-  // A one-pixel axis has no second neighbour; its weight is 0 there anyway,
-  // so reading the first one again keeps the result and the read in bounds.
-  const int last = size - 1;
-  if (position > static_cast<float>(size - 2)) {
-    const int first = size - 2 > 0 ? size - 2 : 0;
-    return {first, std::min(first + 1, last), 0.0f};
-  }
-  if (position <= 0.0f) return {0, std::min(1, last), 0.0f};
-  const int first = static_cast<int>(position);
-  return {first, first + 1, position - static_cast<float>(first)};
-}
-
 // Bilinear sampling of the block `rect` to dstWidth x dstHeight; grey(index)
 // reads the grey value of the frame pixel at row-major index `index`.
 template <typename Grey>
 void resampleBlock(int width, int height, tagRect32S rect, uint16_t* dst, int dstWidth, int dstHeight, Grey grey) {
-  if (dstWidth <= 0 || dstHeight <= 0 || width < 1 || height < 1) return;
-  const float stepX = static_cast<float>(rect.width) / static_cast<float>(dstWidth);
-  const float stepY = static_cast<float>(rect.height) / static_cast<float>(dstHeight);
+  if (width < 1 || height < 1) return;
   const size_t stride = static_cast<size_t>(width);
-  for (int j = 0; j < dstHeight; ++j) {
-    const BilinearTap ty = bilinearTap(static_cast<float>(rect.y) + static_cast<float>(j) * stepY, height);
-    const size_t row0 = static_cast<size_t>(ty.first) * stride;
-    const size_t row1 = static_cast<size_t>(ty.second) * stride;
-    const float fy = ty.fraction;
-    for (int i = 0; i < dstWidth; ++i) {
-      const BilinearTap tx = bilinearTap(static_cast<float>(rect.x) + static_cast<float>(i) * stepX, width);
-      const float fx = tx.fraction;
-      const float p00 = static_cast<float>(grey(row0 + tx.first));
-      const float p10 = static_cast<float>(grey(row0 + tx.second));
-      const float p01 = static_cast<float>(grey(row1 + tx.first));
-      const float p11 = static_cast<float>(grey(row1 + tx.second));
-      const float value = p00 * (1.0f - fx) * (1.0f - fy) + p10 * fx * (1.0f - fy) + p01 * (1.0f - fx) * fy +
-                          p11 * fx * fy;
-      *dst++ = static_cast<uint16_t>(value);
-    }
-  }
+  corvina_internal::sampleBilinear<1>(width, height, rect, dst, dstWidth, dstHeight, [&](int px, int py) {
+    return std::array<uint16_t, 1>{static_cast<uint16_t>(grey(static_cast<size_t>(py) * stride + px))};
+  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <climits>
 
 #include "frame_extraction.h"
+#include "utils/bilinear_sampling.h"
 #include "image_resampling.h"
 
 namespace {
@@ -86,47 +87,12 @@ void halveCorners(const Sample* src, uint16_t* dst, int width, int height, tagMI
   }
 }
 
-// Neighbour pair and weight of one bilinear axis, as the frame resamplers
-// choose them: positions past size - 2 or at most 0 take the edge pair with
-// weight 0. Needs size >= 2.
-struct Tap {
-  int first;
-  float fraction;
-};
-
-Tap bilinearTap(float position, int size) {
-  if (position > static_cast<float>(size - 2)) return {size - 2, 0.0f};
-  if (position <= 0.0f) return {0, 0.0f};
-  const int first = static_cast<int>(position);
-  return {first, position - static_cast<float>(first)};
-}
-
-// Bilinear sampling of the block `rect` to dstWidth x dstHeight with the
-// frame resamplers' positions, weights and order of operations, applied to
-// each of the Channels values that pixel(px, py) returns.
+// The shared bilinear sampling, for frames that hold the 2 x 2 neighbours it
+// reads; smaller frames write nothing.
 template <int Channels, typename Out, typename Pixel>
-void resampleChannels(int width, int height, tagRect32S rect, Out* dst, int dstWidth, int dstHeight, Pixel pixel) {
-  if (dstWidth <= 0 || dstHeight <= 0 || width < 2 || height < 2) return;
-  const float stepX = static_cast<float>(rect.width) / static_cast<float>(dstWidth);
-  const float stepY = static_cast<float>(rect.height) / static_cast<float>(dstHeight);
-  for (int j = 0; j < dstHeight; ++j) {
-    const Tap ty = bilinearTap(static_cast<float>(rect.y) + static_cast<float>(j) * stepY, height);
-    const float fy = ty.fraction;
-    for (int i = 0; i < dstWidth; ++i) {
-      const Tap tx = bilinearTap(static_cast<float>(rect.x) + static_cast<float>(i) * stepX, width);
-      const float fx = tx.fraction;
-      const std::array<uint16_t, Channels> p00 = pixel(tx.first, ty.first);
-      const std::array<uint16_t, Channels> p10 = pixel(tx.first + 1, ty.first);
-      const std::array<uint16_t, Channels> p01 = pixel(tx.first, ty.first + 1);
-      const std::array<uint16_t, Channels> p11 = pixel(tx.first + 1, ty.first + 1);
-      for (int k = 0; k < Channels; ++k) {
-        const float value = static_cast<float>(p00[k]) * (1.0f - fx) * (1.0f - fy) +
-                            static_cast<float>(p10[k]) * fx * (1.0f - fy) +
-                            static_cast<float>(p01[k]) * (1.0f - fx) * fy + static_cast<float>(p11[k]) * fx * fy;
-        *dst++ = static_cast<Out>(static_cast<uint16_t>(value));
-      }
-    }
-  }
+void sampleChannels(int width, int height, tagRect32S rect, Out* dst, int dstWidth, int dstHeight, Pixel pixel) {
+  if (width < 2 || height < 2) return;
+  corvina_internal::sampleBilinear<Channels>(width, height, rect, dst, dstWidth, dstHeight, pixel);
 }
 
 uint16_t saturateToByte(int value) { return static_cast<uint16_t>(std::clamp(value, 0, 255)); }
@@ -203,14 +169,14 @@ void IMGO_FromUINT16GetSubImgY16(_qv_video_frame_s frame, int width, int height,
 
 void IMGO_GetSubImgYUV422(const uint8_t* src, int width, int height, tagRect32S rect, uint16_t* dst, int dstWidth,
                           int dstHeight) {
-  resampleChannels<1>(width, height, rect, dst, dstWidth, dstHeight, [=](int px, int py) {
+  sampleChannels<1>(width, height, rect, dst, dstWidth, dstHeight, [=](int px, int py) {
     return std::array<uint16_t, 1>{src[2 * offsetOf(py, px, width) + 1]};
   });
 }
 
 void IMGO_GetRGBSubImg2RGB(const uint8_t* src, int width, int height, tagRect32S rect, uint8_t* dst, int dstWidth,
                            int dstHeight) {
-  resampleChannels<3>(width, height, rect, dst, dstWidth, dstHeight, [=](int px, int py) {
+  sampleChannels<3>(width, height, rect, dst, dstWidth, dstHeight, [=](int px, int py) {
     const uint8_t* p = src + 3 * offsetOf(py, px, width);
     return std::array<uint16_t, 3>{p[0], p[1], p[2]};
   });
@@ -218,7 +184,7 @@ void IMGO_GetRGBSubImg2RGB(const uint8_t* src, int width, int height, tagRect32S
 
 void IMGO_GetNV12SubImg2RGB(const uint8_t* luma, const uint8_t* chroma, int width, int height, tagRect32S rect,
                             uint8_t* dst, int dstWidth, int dstHeight) {
-  resampleChannels<3>(width, height, rect, dst, dstWidth, dstHeight, [=](int px, int py) {
+  sampleChannels<3>(width, height, rect, dst, dstWidth, dstHeight, [=](int px, int py) {
     const int y = luma[offsetOf(py, px, width)];
     const uint8_t* uv = chroma + offsetOf(py / 2, px & ~1, width);
     const int u = uv[0] - 128;
