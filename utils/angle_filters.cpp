@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "utils/alpha_beta.h"
+
 namespace {
 
 // Each wrap is applied once, so an input more than a turn out of range stays
@@ -32,9 +34,7 @@ float wrapPitch(float p) {
 // One axis of an update: the rate takes beta / period of the residual, the
 // estimate alpha of it plus one period of the updated rate.
 float blend(const tagAglFilter& filter, float residual, float estimate, float* rate) {
-  const float k = filter.beta / filter.period;
-  *rate += k * residual;
-  return estimate + filter.alpha * residual + filter.period * *rate;
+  return corvina_internal::AlphaBetaStep(filter.alpha, filter.beta, filter.period, residual, estimate, rate);
 }
 
 tagAngle32F estimateOf(const tagAglFilter& filter) { return {filter.azimuth, filter.pitch, 0.0f}; }

@@ -1,6 +1,7 @@
 #include "xyz_filter.h"
 
 #include "angle_filters.h"  // the shared default gains
+#include "utils/alpha_beta.h"
 
 namespace {
 
@@ -9,9 +10,7 @@ namespace {
 // the updated rate.
 void blendAxis(const tagXYZFilter& filter, double measured, float* position, float* rate) {
   const float residual = static_cast<float>(measured - *position);
-  const float k = filter.beta / filter.period;
-  *rate = *rate + k * residual;
-  *position = *position + filter.alpha * residual + filter.period * *rate;
+  *position = corvina_internal::AlphaBetaStep(filter.alpha, filter.beta, filter.period, residual, *position, rate);
 }
 
 tgPointXYZ positionOf(const tagXYZFilter& filter) { return {filter.x, filter.y, filter.z}; }
