@@ -71,7 +71,9 @@ int FindMaxOfFour(const int* v);
 float getAngleVectors(tagAngle32F a, tagAngle32F b);
 
 // Intensity centroid of the object box of `status` in the frame, written to
-// the status record's centroid fields; (-1, -1) when nothing counts.
+// the status record's centroid fields; (-1, -1) when nothing counts, as for
+// a centre or size that is not a number. Infinite box edges stop at the
+// frame's edges.
 void calculateCentroid(_qv_video_frame_s frame, tagObjectStatus* status, float threshold);
 
 #endif  // CORVINA_IMAGE_STATISTICS_H

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstddef>
 
+#include "utils/checked_conversion.h"
+
 namespace {
 
 inline std::ptrdiff_t offsetOf(int row, int column, int stride) {
@@ -57,6 +59,21 @@ inline int32_t sobelL1(int32_t diffLeft, int32_t diffCentre, int32_t diffRight, 
 
 // Noise floor 30; the top value 65535 is never produced.
 inline uint16_t gradientOutput(int32_t g) { return g < 30 ? 0 : static_cast<uint16_t>(std::min(g, 65534)); }
+
+// Rows (or columns) trunc(centre - size / 2) .. trunc(centre + size / 2) - 1
+// of the object box, limited to the frame's 0 .. limit - 1. A centre or size
+// that is not a number leaves the span empty; infinite ends reach the edge.
+struct Span {
+  int begin;
+  int end;
+};
+
+Span spanInFrame(float centre, float size, int limit) {
+  const float start = centre - size / 2.0f;
+  const float end = centre + size / 2.0f;
+  if (std::isnan(start) || std::isnan(end) || limit <= 0) return {0, 0};
+  return {corvina_internal::truncateClamped(start, 0, limit, 0), corvina_internal::truncateClamped(end, 0, limit, 0)};
+}
 
 void clearGradient(uint16_t* grad, int width, int height) {
   if (width > 0 && height > 0) std::fill_n(grad, static_cast<std::ptrdiff_t>(width) * height, uint16_t{0});
@@ -327,17 +344,15 @@ float getAngleVectors(tagAngle32F a, tagAngle32F b) {
 }
 
 void calculateCentroid(_qv_video_frame_s frame, tagObjectStatus* status, float threshold) {
-  const int rowStart = static_cast<int>(status->centerY - status->height / 2.0f);
-  const int rowEnd = static_cast<int>(status->centerY + status->height / 2.0f);
-  const int columnStart = static_cast<int>(status->centerX - status->width / 2.0f);
-  const int columnEnd = static_cast<int>(status->centerX + status->width / 2.0f);
+  const Span rows = spanInFrame(status->centerY, status->height, frame.height);
+  const Span columns = spanInFrame(status->centerX, status->width, frame.width);
   double weights = 0.0;
   double weightedX = 0.0;
   double weightedY = 0.0;
   const bool grey16 = frame.pixelFormat == PIXEL_FMT_Y16;
   const auto* samples16 = reinterpret_cast<const uint16_t*>(frame.data0);
-  for (int y = std::max(rowStart, 0); y < std::min(rowEnd, frame.height); ++y) {
-    for (int x = std::max(columnStart, 0); x < std::min(columnEnd, frame.width); ++x) {
+  for (int y = rows.begin; y < rows.end; ++y) {
+    for (int x = columns.begin; x < columns.end; ++x) {
       const std::ptrdiff_t index = offsetOf(y, x, frame.width);
       double weight;
       if (grey16) {
