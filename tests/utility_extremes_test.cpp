@@ -178,6 +178,79 @@ TEST(UtilityExtremes, ImageSizesAtTheIntLimits) {
   EXPECT_FALSE(IMGO_IsPoint32FOutImg(100, 100, {5.0f, 5.0f}));
 }
 
+// Integral-image reads whose corners lie outside the integral, and sizes
+// and radii at the int32 limits: the documented "nothing" (0, not a number,
+// nothing written or counted) instead of overflowing index arithmetic.
+TEST(UtilityExtremes, IntegralImagesAtTheIntLimits) {
+  const std::vector<uint16_t> img = {1, 2, 3, 4, 5, 6};  // 3 x 2
+  const tagSize32S integralSize = {4, 3, 0};
+  std::vector<int> integral(12, -7);
+  IMGO_CalcIntegralImg(img.data(), {3, 2, 0}, integral.data(), integralSize);
+  std::vector<unsigned> sums(12);
+  std::vector<double> squares(12);
+  IMGO_CalcSqSumImg(img.data(), {3, 2, 0}, sums.data(), squares.data());
+
+  struct BoxCase {
+    const char* name;
+    tagMINMAXRECT32S box;
+    int expect;
+  };
+  const BoxCase boxes[] = {
+      {"whole image", {0, 0, 2, 1}, 21},
+      {"max x at INT_MAX", {0, 0, INT_MAX, 1}, 0},
+      {"max y at INT_MAX", {0, 0, 2, INT_MAX}, 0},
+      {"min x at INT_MIN", {INT_MIN, 0, 2, 1}, 0},
+      {"past the last column", {0, 0, 3, 1}, 0},
+  };
+  for (const BoxCase& c : boxes) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IMGO_CalcIntegralInMMRect(integral.data(), integralSize, c.box), c.expect);
+  }
+
+  struct RectCase {
+    const char* name;
+    tagRect32S rect;
+  };
+  const RectCase rects[] = {
+      {"x at INT_MAX", {INT_MAX, 0, 3, 3}},
+      {"width INT_MAX", {0, 0, INT_MAX, 3}},
+      {"height INT_MIN", {0, 0, 3, INT_MIN}},
+      {"y at INT_MIN", {0, INT_MIN, 3, 3}},
+  };
+  for (const RectCase& c : rects) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(std::isnan(IMGO_GetVar(sums.data(), squares.data(), integralSize, c.rect)));
+  }
+  // The samples at row 1, columns 1 .. 2: 5 and 6. Entry row 3 is past the integral.
+  EXPECT_EQ(IMGO_GetVar(sums.data(), squares.data(), integralSize, {0, 0, 3, 2}), 0.25);
+  EXPECT_TRUE(std::isnan(IMGO_GetVar(sums.data(), squares.data(), integralSize, {0, 0, 3, 3})));
+
+  // Radii beyond any image copy the image unchanged.
+  for (const int radius : {INT_MAX, 1 << 30}) {
+    SCOPED_TRACE(radius);
+    std::vector<uint16_t> out(6, 0xBEEF);
+    IMGO_MeanFilter(img.data(), 3, 2, sums.data(), radius, out.data());
+    EXPECT_EQ(out, img);
+  }
+
+  // A width of INT_MAX has no integral of int width: nothing is written.
+  std::vector<int> untouched(4, -7);
+  IMGO_CalcIntegralImg(img.data(), {INT_MAX, 0, 0}, untouched.data(), {INT_MIN, 1, 0});
+  EXPECT_EQ(untouched, std::vector<int>(4, -7));
+  std::vector<unsigned> untouchedSums(4, 7u);
+  std::vector<double> untouchedSquares(4, 7.0);
+  IMGO_CalcSqSumImg(img.data(), {INT_MAX, 0, 0}, untouchedSums.data(), untouchedSquares.data());
+  EXPECT_EQ(untouchedSums, std::vector<unsigned>(4, 7u));
+  EXPECT_EQ(untouchedSquares, std::vector<double>(4, 7.0));
+
+  // Column spans past int count nothing.
+  std::vector<int> hist(8, 0);
+  for (const tagMINMAXRECT32S roi : {tagMINMAXRECT32S{0, 0, INT_MAX, 0}, tagMINMAXRECT32S{INT_MIN, 0, INT_MAX, 0}}) {
+    IMGO_CalcImgHistInRectY16(img.data(), 3, 2, &roi, 0, hist.data());
+    EXPECT_EQ(hist, std::vector<int>(8, 0));
+  }
+}
+
 tgCameraParam cameraWithModel(uint8_t mirrorModel) {
   tgCameraParam camera{};
   camera.imageWidth = 640;

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "angle_filters.h"
-#include "utils/checked_conversion.h"
+#include "utils/checked_arithmetic.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "utils/checked_conversion.h"
+#include "utils/checked_arithmetic.h"
 
 namespace {
 

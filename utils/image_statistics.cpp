@@ -5,13 +5,22 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
-#include "utils/checked_conversion.h"
+#include "utils/checked_arithmetic.h"
 
 namespace {
 
 inline std::ptrdiff_t offsetOf(int row, int column, int stride) {
   return static_cast<std::ptrdiff_t>(row) * stride + column;
+}
+
+// Whether columns x0 and x1 and rows y0 and y1 all index entries of an
+// integral image of `size` entries.
+bool entriesInside(tagSize32S size, int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+  const auto inside = [](int64_t v, int32_t limit) { return v >= 0 && v < limit; };
+  return inside(x0, size.width) && inside(x1, size.width) && inside(y0, size.height) && inside(y1, size.height);
 }
 
 // Band limit of the row projection: 0 for images one column wide or less.
@@ -211,9 +220,13 @@ void IMGO_CalcImgHistY16(const uint16_t* img, int width, int height, int shift, 
 
 void IMGO_CalcImgHistInRectY16(const uint16_t* img, int width, int /*height*/, const tagMINMAXRECT32S* roi,
                                int shift, int* hist) {
-  const int count = roi->maxX - roi->minX + 1;
-  if (count <= 0) return;
-  for (int y = roi->minY; y <= roi->maxY; ++y) countBins(img + offsetOf(y, roi->minX, width), count, shift, hist);
+  // 64 bits: corners at the int32 limits overflow int (such a roi reads
+  // outside any image; the caller keeps it inside).
+  const int64_t count = int64_t{roi->maxX} - roi->minX + 1;
+  if (count <= 0 || count > INT32_MAX) return;
+  for (int64_t y = roi->minY; y <= roi->maxY; ++y) {
+    countBins(img + static_cast<std::ptrdiff_t>(y) * width + roi->minX, static_cast<int>(count), shift, hist);
+  }
 }
 
 void IMGO_CalcGradImg(const uint16_t* img, int width, int height, uint16_t* grad) {
@@ -231,8 +244,11 @@ void IMGO_CalcGradImgScalar(const uint16_t* img, int width, int height, uint16_t
 void IMGO_CalcIntegralImg(const uint16_t* img, tagSize32S size, int* integral, tagSize32S integralSize) {
   const int width = size.width;
   const int height = size.height;
-  if (width < 0 || height < 0 || integralSize.width != width + 1 || integralSize.height != height + 1) return;
-  const int stride = width + 1;
+  if (width < 0 || height < 0 || integralSize.width != int64_t{width} + 1 ||
+      integralSize.height != int64_t{height} + 1) {
+    return;
+  }
+  const int stride = integralSize.width;
   std::fill_n(integral, stride, 0);
   for (int y = 0; y < height; ++y) {
     const uint16_t* row = img + offsetOf(y, 0, width);
@@ -250,6 +266,7 @@ void IMGO_CalcIntegralImg(const uint16_t* img, tagSize32S size, int* integral, t
 }
 
 int IMGO_CalcIntegralInMMRect(const int* integral, tagSize32S integralSize, tagMINMAXRECT32S box) {
+  if (!entriesInside(integralSize, box.minX, int64_t{box.maxX} + 1, box.minY, int64_t{box.maxY} + 1)) return 0;
   const int stride = integralSize.width;
   const auto at = [&](int row, int column) { return static_cast<uint32_t>(integral[offsetOf(row, column, stride)]); };
   return static_cast<int>(at(box.minY, box.minX) - at(box.minY, box.maxX + 1) - at(box.maxY + 1, box.minX) +
@@ -259,7 +276,8 @@ int IMGO_CalcIntegralInMMRect(const int* integral, tagSize32S integralSize, tagM
 void IMGO_CalcSqSumImg(const uint16_t* img, tagSize32S size, unsigned* integral, double* sqIntegral) {
   const int width = size.width;
   const int height = size.height;
-  if (width < 0 || height < 0) return;
+  // A width of INT_MAX has no int stride (nor an array to hold its rows).
+  if (width < 0 || height < 0 || width == INT32_MAX) return;
   const int stride = width + 1;
   std::fill_n(integral, stride, 0u);
   std::fill_n(sqIntegral, stride, 0.0);
@@ -281,12 +299,16 @@ void IMGO_CalcSqSumImg(const uint16_t* img, tagSize32S size, unsigned* integral,
 }
 
 double IMGO_GetVar(const unsigned* integral, const double* sqIntegral, tagSize32S integralSize, tagRect32S rect) {
+  const int64_t x0 = int64_t{rect.x} + 1, x1 = int64_t{rect.x} + rect.width;
+  const int64_t y0 = int64_t{rect.y} + 1, y1 = int64_t{rect.y} + rect.height;
+  // A rectangle whose corners lie outside the integrals holds no samples to measure.
+  if (!entriesInside(integralSize, x0, x1, y0, y1)) return std::numeric_limits<double>::quiet_NaN();
   const int stride = integralSize.width;
-  const std::ptrdiff_t topLeft = offsetOf(rect.y + 1, rect.x + 1, stride);
-  const std::ptrdiff_t bottomRight = offsetOf(rect.y + rect.height, rect.x + rect.width, stride);
-  const std::ptrdiff_t topRight = offsetOf(rect.y + 1, rect.x + rect.width, stride);
-  const std::ptrdiff_t bottomLeft = offsetOf(rect.y + rect.height, rect.x + 1, stride);
-  const int n = (rect.width - 1) * (rect.height - 1);
+  const std::ptrdiff_t topLeft = offsetOf(static_cast<int>(y0), static_cast<int>(x0), stride);
+  const std::ptrdiff_t bottomRight = offsetOf(static_cast<int>(y1), static_cast<int>(x1), stride);
+  const std::ptrdiff_t topRight = offsetOf(static_cast<int>(y0), static_cast<int>(x1), stride);
+  const std::ptrdiff_t bottomLeft = offsetOf(static_cast<int>(y1), static_cast<int>(x0), stride);
+  const int64_t n = (int64_t{rect.width} - 1) * (int64_t{rect.height} - 1);
   const unsigned sum = integral[topLeft] + integral[bottomRight] - integral[topRight] - integral[bottomLeft];
   const float mean = static_cast<float>(sum) / static_cast<float>(n);
   const double squares = sqIntegral[topLeft] + sqIntegral[bottomRight] - sqIntegral[topRight] - sqIntegral[bottomLeft];
@@ -297,10 +319,11 @@ void IMGO_MeanFilter(const uint16_t* img, int width, int height, const unsigned*
                      uint16_t* out) {
   if (width <= 0 || height <= 0) return;
   std::copy_n(img, static_cast<std::ptrdiff_t>(width) * height, out);
-  if (radius <= 0 || 2 * radius >= height || 2 * radius >= width) return;
+  if (radius <= 0 || int64_t{2} * radius >= height || int64_t{2} * radius >= width) return;
   const int stride = width + 1;
   const int r = radius;
-  const int area = (2 * r + 1) * (2 * r + 1);
+  const int64_t side = 2 * int64_t{r} + 1;
+  const int64_t area = side * side;
   for (int y = r; y < height - r; ++y) {
     for (int x = r; x < width - r; ++x) {
       const unsigned box = integral[offsetOf(y + r + 1, x + r + 1, stride)] + integral[offsetOf(y - r, x - r, stride)] -

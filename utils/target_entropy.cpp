@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "utils/checked_conversion.h"
+#include "utils/checked_arithmetic.h"
 
 namespace {
 
