@@ -1,15 +1,22 @@
-// Arithmetic that stays defined for any input: conversions of floating-point
-// positions to int (callers test or limit the value first, since a value
-// that is not a number, infinite or beyond int has no int) and counters that
-// run for the life of a track.
+// Arithmetic that stays defined for any input: sample offsets in pointer
+// width, conversions of floating-point positions to int (callers test or
+// limit the value first, since a value that is not a number, infinite or
+// beyond int has no int) and counters that run for the life of a track.
 #ifndef CORVINA_CHECKED_ARITHMETIC_H
 #define CORVINA_CHECKED_ARITHMETIC_H
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 
 namespace corvina_internal {
+
+// Offset of (row, column) in a row-major array of the given stride, formed in
+// pointer width: images of more than 2^31 samples overflow int.
+inline std::ptrdiff_t offsetOf(std::ptrdiff_t row, std::ptrdiff_t column, std::ptrdiff_t stride) {
+  return row * stride + column;
+}
 
 // Whether trunc(value) is an int: false for NaN, infinities and values at or
 // beyond 2^31 in magnitude (INT_MIN itself is allowed).

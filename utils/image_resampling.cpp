@@ -9,9 +9,7 @@
 
 namespace {
 
-inline std::ptrdiff_t offsetOf(int row, int column, int stride) {
-  return static_cast<std::ptrdiff_t>(row) * stride + column;
-}
+using corvina_internal::offsetOf;
 
 // Truncation toward zero into 16 bits, saturating at both ends.
 inline uint16_t truncateToU16(float value) {

@@ -12,9 +12,7 @@
 
 namespace {
 
-inline std::ptrdiff_t offsetOf(int row, int column, int stride) {
-  return static_cast<std::ptrdiff_t>(row) * stride + column;
-}
+using corvina_internal::offsetOf;
 
 // Whether columns x0 and x1 and rows y0 and y1 all index entries of an
 // integral image of `size` entries.
@@ -225,7 +223,7 @@ void IMGO_CalcImgHistInRectY16(const uint16_t* img, int width, int /*height*/, c
   const int64_t count = int64_t{roi->maxX} - roi->minX + 1;
   if (count <= 0 || count > INT32_MAX) return;
   for (int64_t y = roi->minY; y <= roi->maxY; ++y) {
-    countBins(img + static_cast<std::ptrdiff_t>(y) * width + roi->minX, static_cast<int>(count), shift, hist);
+    countBins(img + offsetOf(y, roi->minX, width), static_cast<int>(count), shift, hist);
   }
 }
 
@@ -304,10 +302,10 @@ double IMGO_GetVar(const unsigned* integral, const double* sqIntegral, tagSize32
   // A rectangle whose corners lie outside the integrals holds no samples to measure.
   if (!entriesInside(integralSize, x0, x1, y0, y1)) return std::numeric_limits<double>::quiet_NaN();
   const int stride = integralSize.width;
-  const std::ptrdiff_t topLeft = offsetOf(static_cast<int>(y0), static_cast<int>(x0), stride);
-  const std::ptrdiff_t bottomRight = offsetOf(static_cast<int>(y1), static_cast<int>(x1), stride);
-  const std::ptrdiff_t topRight = offsetOf(static_cast<int>(y0), static_cast<int>(x1), stride);
-  const std::ptrdiff_t bottomLeft = offsetOf(static_cast<int>(y1), static_cast<int>(x0), stride);
+  const std::ptrdiff_t topLeft = offsetOf(y0, x0, stride);
+  const std::ptrdiff_t bottomRight = offsetOf(y1, x1, stride);
+  const std::ptrdiff_t topRight = offsetOf(y0, x1, stride);
+  const std::ptrdiff_t bottomLeft = offsetOf(y1, x0, stride);
   const int64_t n = (int64_t{rect.width} - 1) * (int64_t{rect.height} - 1);
   const unsigned sum = integral[topLeft] + integral[bottomRight] - integral[topRight] - integral[bottomLeft];
   const float mean = static_cast<float>(sum) / static_cast<float>(n);

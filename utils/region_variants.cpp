@@ -6,13 +6,12 @@
 
 #include "frame_extraction.h"
 #include "utils/bilinear_sampling.h"
+#include "utils/checked_arithmetic.h"
 #include "image_resampling.h"
 
 namespace {
 
-inline std::ptrdiff_t offsetOf(int row, int column, int stride) {
-  return static_cast<std::ptrdiff_t>(row) * stride + column;
-}
+using corvina_internal::offsetOf;
 
 // Calls body(samples) with plane 0 of the frame as bytes (PIXEL_FMT_Y8) or as
 // 16-bit samples (every other code).

@@ -10,6 +10,8 @@
 
 namespace {
 
+using corvina_internal::offsetOf;
+
 constexpr int kLevels = 256;
 // The accumulator holds one entry per inner pixel, so the inner size is at most 10.
 constexpr int kMaxInnerSize = 10;
@@ -62,9 +64,6 @@ bool outerWindowFits(const tagTargetObject& target, int width, int height, int o
   return !(half > cx || half > std::fabs(width - cx) || half > cy || half > std::fabs(height - cy));
 }
 
-inline std::ptrdiff_t offsetOf(int64_t row, int64_t column, int stride) {
-  return static_cast<std::ptrdiff_t>(row * stride + column);
-}
 
 // Replaces the centre sample by the integer mean of its (up to eight) neighbours.
 void smoothCentre(uint16_t* img, int width, int height, int x0, int y0) {
