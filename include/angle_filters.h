@@ -49,7 +49,7 @@ struct tagAglFilter {
   float pitchRate;
   float alpha;
   float beta;
-  int32_t updateCount;  // 0 until the first measurement
+  int32_t updateCount;  // 0 until the first measurement; held at INT32_MAX
   float period;
   uint8_t initialised;
   int32_t lastFrame;  // frame of the latest update that was not the first
@@ -69,7 +69,7 @@ enum { ANGLE_TRACK_CAPACITY = 100 };
 
 // One angle track: a ring of samples, newest at `newest`.
 struct tagObjAngleR32F {
-  int32_t count;  // samples since the last reset; not capped at the ring size
+  int32_t count;  // samples since the last reset; not capped at the ring size, held at INT32_MAX
   int32_t interval;  // minimum frame distance between two samples
   int32_t newest;
   int32_t capacity;
@@ -89,10 +89,11 @@ struct tagFilterMeanNL {
   tagMINMAXRECT32S sparseBox;
   int32_t disagreeX;  // distance of the two window centres at the last prediction
   int32_t disagreeY;
-  int32_t disagreeCount;  // consecutive predictions in disagreement
+  int32_t disagreeCount;  // consecutive predictions in disagreement; held at INT32_MAX
   uint8_t diverged;
   uint8_t sparseOverride;  // caller's: keep sampling the sparse track while diverged
-  int32_t outsideDenseCount;  // consecutive records with the target outside the box
+  // Consecutive records with the target outside each box; held at INT32_MAX.
+  int32_t outsideDenseCount;
   int32_t outsideSparseCount;
 };
 

@@ -17,19 +17,13 @@
 
 #include "image_projection.h"
 #include "interface_records.h"
+#include "utility_records.h"
 
 struct tagRect32F {
   float x;
   float y;
   float width;
   float height;
-};
-
-struct tagRect16S {
-  int16_t x;
-  int16_t y;
-  int16_t width;
-  int16_t height;
 };
 
 // Box by its centre and size.
@@ -57,10 +51,6 @@ static_assert(sizeof(tagRect32F) == 16, "float rectangle layout");
 static_assert(offsetof(tagRect32F, x) == 0 && offsetof(tagRect32F, y) == 4 && offsetof(tagRect32F, width) == 8 &&
                   offsetof(tagRect32F, height) == 12,
               "float rectangle layout");
-static_assert(sizeof(tagRect16S) == 8, "16-bit rectangle layout");
-static_assert(offsetof(tagRect16S, x) == 0 && offsetof(tagRect16S, y) == 2 && offsetof(tagRect16S, width) == 4 &&
-                  offsetof(tagRect16S, height) == 6,
-              "16-bit rectangle layout");
 static_assert(sizeof(Bbox_tag) == 16, "centre box layout");
 static_assert(offsetof(Bbox_tag, cx) == 0 && offsetof(Bbox_tag, cy) == 4 && offsetof(Bbox_tag, width) == 8 &&
                   offsetof(Bbox_tag, height) == 12,

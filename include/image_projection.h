@@ -86,7 +86,8 @@ tgPointPole getStablePoleFromDevicePole(tgPointPole device, tgEulerRPY attitude,
 
 // Pixel to device pole and back, in the camera's model. The angle model
 // gives a distance of 10000, the mirror model 0 (it also truncates the pixel
-// to whole pixels). Pixels come back unrounded.
+// to whole pixels; a pixel beyond int, infinite or not a number gives a
+// pole that is not a number). Pixels come back unrounded.
 tgPointPole getDevicePoleFromImagePos(tagPoint32F pixel, tgCameraParam camera, tgServoParam servo);
 tagPoint32F getImagePosFromDevicePole(tgPointPole device, tgCameraParam camera, tgServoParam servo);
 

@@ -73,7 +73,8 @@ void IMGO_Resize(const uint16_t* src, tagSize32S srcSize, uint16_t* dst, tagSize
 void Bicubic(const uint16_t* src, int srcWidth, int srcHeight, uint16_t* dst, int dstWidth, int dstHeight);
 
 // Rotation by `angle` degrees about the centres of both images, bilinear;
-// samples outside the source read as 0.
+// samples outside the source read as 0. An angle that is not finite writes
+// nothing.
 void IMGO_RotateImg(const uint16_t* src, int srcWidth, int srcHeight, float angle, uint16_t* dst, int dstWidth,
                     int dstHeight);
 
@@ -86,11 +87,14 @@ void IMGO_QVSGetSubRect_FILLIN(const uint16_t* src, uint16_t* dst, int16_t srcWi
 // border: a box pushed off the left or top edge is shifted inward, not shrunk.
 void IMGO_CenRect16S2MMRect32S(tagCENTERRECT box, tagMINMAXRECT32S* out, int imageWidth, int imageHeight);
 
-// Centre and size of an inclusive corner box, narrowed to 16 bits.
+// Centre and size of an inclusive corner box, formed exactly (64 bits) and
+// then narrowed to 16 bits, wrapping like any 16-bit store.
 void IMGO_MMRect32S2CenRect16S(tagMINMAXRECT32S box, tagCENTERRECT* out);
 
 // A point within 10 pixels of any border counts as outside.
 bool IMGO_IsPoint16SOutImg(int imageWidth, int imageHeight, tagPoint16S p);
+// Outside unless 0 <= x < width and 0 <= y < height; a coordinate that is not
+// a number is outside.
 bool IMGO_IsPoint32FOutImg(int imageWidth, int imageHeight, tagPoint32F p);
 bool IMGO_IsMMRect32SOutImg(int imageWidth, int imageHeight, const tagMINMAXRECT32S* box);
 

@@ -45,14 +45,16 @@ void IMGO_CalcGradImgScalar(const uint16_t* img, int width, int height, uint16_t
 // zero. Nothing is written unless integralSize is exactly that.
 void IMGO_CalcIntegralImg(const uint16_t* img, tagSize32S size, int* integral, tagSize32S integralSize);
 
-// Sum of the samples of the inclusive box, read from an integral image.
+// Sum of the samples of the inclusive box, read from an integral image; 0
+// when an entry it needs lies outside the integral image.
 int IMGO_CalcIntegralInMMRect(const int* integral, tagSize32S integralSize, tagMINMAXRECT32S box);
 
 // Integral and squared-integral images, both of stride width + 1.
 void IMGO_CalcSqSumImg(const uint16_t* img, tagSize32S size, unsigned* integral, double* sqIntegral);
 
 // Variance of the samples at rows y + 1 .. y + h - 1 and columns
-// x + 1 .. x + w - 1 of rect; not a number or infinite for w or h of 1.
+// x + 1 .. x + w - 1 of rect; not a number or infinite for w or h of 1, not
+// a number when an entry it needs lies outside the integrals.
 double IMGO_GetVar(const unsigned* integral, const double* sqIntegral, tagSize32S integralSize, tagRect32S rect);
 
 // Box mean of side 2 radius + 1 from an integral image (stride width + 1); a
@@ -71,7 +73,9 @@ int FindMaxOfFour(const int* v);
 float getAngleVectors(tagAngle32F a, tagAngle32F b);
 
 // Intensity centroid of the object box of `status` in the frame, written to
-// the status record's centroid fields; (-1, -1) when nothing counts.
+// the status record's centroid fields; (-1, -1) when nothing counts, as for
+// a centre or size that is not a number. Infinite box edges stop at the
+// frame's edges.
 void calculateCentroid(_qv_video_frame_s frame, tagObjectStatus* status, float threshold);
 
 #endif  // CORVINA_IMAGE_STATISTICS_H

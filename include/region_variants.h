@@ -10,18 +10,7 @@
 #include <cstdint>
 
 #include "interface_records.h"
-
-// Integer rectangle, 16-bit: columns x .. x+width-1, rows y .. y+height-1.
-struct tagRect16S {
-  int16_t x;
-  int16_t y;
-  int16_t width;
-  int16_t height;
-};
-
-static_assert(sizeof(tagRect16S) == 8, "16-bit rectangle layout");
-static_assert(offsetof(tagRect16S, x) == 0 && offsetof(tagRect16S, y) == 2, "16-bit rectangle layout");
-static_assert(offsetof(tagRect16S, width) == 4 && offsetof(tagRect16S, height) == 6, "16-bit rectangle layout");
+#include "utility_records.h"
 
 // width x height samples from the origin clamped into the frame. Positions
 // past the right or bottom edge repeat the nearest border sample.
@@ -69,7 +58,9 @@ void IMGO_GetSubImgYUV422(const uint8_t* src, int width, int height, tagRect32S 
 void IMGO_GetRGBSubImg2RGB(const uint8_t* src, int width, int height, tagRect32S rect, uint8_t* dst, int dstWidth,
                            int dstHeight);
 // 4:2:0 semi-planar (interleaved U, V) to R, G, B bytes; the colour of each
-// source pixel is saturated to 0..255 before the weighting.
+// source pixel is saturated to 0..255 before the weighting. The chroma plane
+// is height / 2 rows of width bytes; with an odd height or width the last
+// row or column of pixels shares the last chroma row or pair.
 void IMGO_GetNV12SubImg2RGB(const uint8_t* luma, const uint8_t* chroma, int width, int height, tagRect32S rect,
                             uint8_t* dst, int dstWidth, int dstHeight);
 

@@ -26,7 +26,8 @@
 // samples from every border, take the value of their right-hand neighbours.
 //
 // Returns 0 (img untouched) when the outer window does not fit around the
-// target, when innerSize is not in 1 .. min(10, outerSize), or when a sample
+// target (a centre that is not a number, or whose window edges lie beyond
+// int, fits nowhere), when innerSize is not in 1 .. min(10, outerSize), or when a sample
 // to be read would lie outside the image.
 double SO_CalcuTargetEntropy(uint16_t* img, tagTargetObject* target, int width, int height, int innerSize,
                              int outerSize, double gain, double offset);
@@ -34,8 +35,9 @@ double SO_CalcuTargetEntropy(uint16_t* img, tagTargetObject* target, int width, 
 // Entropy in bits of the grey levels in the outer window minus a
 // (2h-1) x (2h-1) hole around (R, K); levels with a share of 0.0001 or less
 // are ignored; at least 0.01. Here the rows are 0 .. d - 1 whenever d > cy,
-// and the columns likewise when d > cx. Returns 0 when the outer window does not fit around the
-// target or would leave the image.
+// and the columns likewise when d > cx. Returns 0 when the outer window does
+// not fit around the target (as for the target measure) or would leave the
+// image.
 double SO_CalcuBackGroundEntropy(const uint16_t* img, tagTargetObject* target, int width, int height, int innerSize,
                                  int outerSize, double gain, double offset);
 

@@ -18,7 +18,7 @@ struct tagXYZFilter {
   float vz;
   float alpha;
   float beta;
-  int32_t updateCount;  // 0 until the first measurement
+  int32_t updateCount;  // 0 until the first measurement; held at INT32_MAX
   float period;
   uint8_t initialised;
   int32_t lastFrame;  // frame of the latest non-first update or prediction

@@ -369,6 +369,35 @@ TEST_F(AngleTracks, FarOffCentresSaturate) {
   EXPECT_EQ(set_.disagreeCount, 1);
 }
 
+// A tracker that runs long enough, or a record handed over with a count at
+// the int32 limit: every counter holds at INT32_MAX instead of overflowing,
+// and the tests made on it still hold.
+TEST_F(AngleTracks, CountersHoldAtTheInt32Limit) {
+  tagAglFilter filter{};
+  Filter_Init(&filter, 0.5f, 0.25f, 1.0f, {10.0f, 20.0f, 0.0f});
+  filter.updateCount = INT32_MAX;
+  Filter_Update(&filter, {11.0f, 21.0f, 0.0f}, 3);
+  EXPECT_EQ(filter.updateCount, INT32_MAX);
+  EXPECT_EQ(filter.lastFrame, 3);  // a later update, not a first one
+
+  placeTrack(&set_.denseTrack, 1, 0.0f, 20);
+  set_.denseTrack.count = INT32_MAX;
+  set_.outsideDenseCount = INT32_MAX;
+  set_.outsideSparseCount = INT32_MAX;
+  record(21, 0.0f, 0.0f);  // outside both (empty) boxes
+  EXPECT_EQ(set_.denseTrack.count, INT32_MAX);
+  EXPECT_EQ(set_.denseTrack.newest, 1);  // the sample was still recorded
+  EXPECT_EQ(set_.outsideDenseCount, INT32_MAX);
+  EXPECT_EQ(set_.outsideSparseCount, INT32_MAX);
+
+  placeTrack(&set_.denseTrack, 1, 0.5f * pixelDegrees(), 20);
+  placeTrack(&set_.sparseTrack, 3, 16.5f * pixelDegrees(), 20);
+  set_.disagreeCount = INT32_MAX;
+  predict(20);
+  EXPECT_EQ(set_.disagreeCount, INT32_MAX);
+  EXPECT_EQ(set_.diverged, 1);
+}
+
 TEST_F(AngleTracks, GrowingDisagreementCountsWithoutDiverging) {
   const struct {
     int apart;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "frame_extraction.h"
+#include "support/guarded_buffer.h"
 
 namespace {
 
@@ -320,6 +322,49 @@ TEST(Nv12ToRgb, ChromaPairIsSharedByEachTwoByTwoBlock) {
   const int blue[3][3] = {{100, 100, 120}, {100, 100, 120}, {138, 138, 100}};
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 3; ++x) EXPECT_EQ(blue[y][x], dst[3 * (3 * y + x) + 2]) << x << "," << y;
+}
+
+// Frames of every parity, each plane exactly as large as it is (luma height
+// rows, chroma height / 2 rows, both width bytes) and placed against an
+// inaccessible page at either end: a read past a plane faults. A uniform
+// colour must come out everywhere, the last odd row and column included.
+TEST(Nv12ToRgb, PlanesOfOddFramesAreReadWithinTheirBounds) {
+  constexpr uint8_t kY = 120, kU = 90, kV = 200;  // u = -38, v = 72
+  constexpr uint8_t kR = 218, kG = 83, kB = 54;
+  for (const int width : {2, 3, 4, 5, 7}) {
+    for (const int height : {2, 3, 4, 5, 7}) {
+      for (const bool atEnd : {true, false}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height << (atEnd ? ", guard after" : ", guard before"));
+        const size_t lumaBytes = static_cast<size_t>(width) * height;
+        const size_t chromaBytes = static_cast<size_t>(width) * (height / 2);
+        GuardedBuffer<uint8_t> luma(lumaBytes, atEnd);
+        GuardedBuffer<uint8_t> chroma(chromaBytes, atEnd);
+        ASSERT_NE(luma.data(), nullptr);
+        ASSERT_NE(chroma.data(), nullptr);
+        std::fill_n(luma.data(), lumaBytes, kY);
+        // Each chroma row holds its pairs from its own first byte.
+        for (size_t k = 0; k < chromaBytes; ++k) chroma.data()[k] = (k % width) % 2 == 0 ? kU : kV;
+        const struct {
+          tagRect32S rect;
+          int dstWidth, dstHeight;
+        } requests[] = {
+            {{0, 0, width, height}, width, height},
+            {{0, 0, width, height}, 2 * width, 2 * height},  // weights of 1/4, exact in float
+            {{width - 1, height - 1, 5, 5}, 4, 4},
+        };
+        for (const auto& r : requests) {
+          std::vector<uint8_t> dst(3 * static_cast<size_t>(r.dstWidth) * r.dstHeight, 0x5A);
+          IMGO_GetNV12SubImg2RGB(luma.data(), chroma.data(), width, height, r.rect, dst.data(), r.dstWidth,
+                                 r.dstHeight);
+          for (size_t k = 0; k < dst.size(); k += 3) {
+            ASSERT_EQ(kR, dst[k]) << "pixel " << k / 3;
+            ASSERT_EQ(kG, dst[k + 1]) << "pixel " << k / 3;
+            ASSERT_EQ(kB, dst[k + 2]) << "pixel " << k / 3;
+          }
+        }
+      }
+    }
+  }
 }
 
 }  // namespace

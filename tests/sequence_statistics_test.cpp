@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,17 @@ TEST(SequenceCounts, TransitionFollowedByRun) {
     EXPECT_EQ(checkXToYCondition(c.values.data(), static_cast<int>(c.values.size()), c.from, c.to, c.minRun),
               c.expected);
   }
+}
+
+// Lengths of 0 or below, down to INT_MIN, hold no pair: false, nothing read.
+TEST(SequenceCounts, NoTransitionInSequencesOfNoLength) {
+  const int values[2] = {1, 2};
+  for (const int n : {0, -1, INT_MIN + 1, INT_MIN}) {
+    SCOPED_TRACE(n);
+    EXPECT_FALSE(checkXToYCondition(values, n, 1, 2, 0));
+    EXPECT_EQ(count2To0Transitions(values, n), 0);
+  }
+  EXPECT_TRUE(checkXToYCondition(values, 2, 1, 2, 0));
 }
 
 TEST(CosineSimilarity, Cases) {

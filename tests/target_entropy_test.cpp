@@ -1,8 +1,5 @@
 #include "target_entropy.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +7,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <vector>
+
+#include "support/guarded_buffer.h"
 
 namespace {
 
@@ -258,37 +257,15 @@ TEST(BackgroundEntropy, WindowStartsAtZeroWhenTheSizeExceedsTheCentre) {
 // so that any read or write outside it faults.
 class GuardedImage {
  public:
-  GuardedImage(int width, int height, bool atEnd) : width_(width), height_(height) {
-    page_ = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    const size_t bytes = static_cast<size_t>(width) * height * sizeof(uint16_t);
-    dataPages_ = (bytes + page_ - 1) / page_;
-    base_ = static_cast<uint8_t*>(
-        mmap(nullptr, (dataPages_ + 2) * page_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-    if (base_ == MAP_FAILED) {
-      base_ = nullptr;
-      return;
-    }
-    mprotect(base_, page_, PROT_NONE);
-    mprotect(base_ + (dataPages_ + 1) * page_, page_, PROT_NONE);
-    uint8_t* data = base_ + page_;
-    pixels_ = reinterpret_cast<uint16_t*>(atEnd ? data + dataPages_ * page_ - bytes : data);
-    for (int i = 0; i < width * height; ++i) pixels_[i] = static_cast<uint16_t>((i * 7919) % 4001);
+  GuardedImage(int width, int height, bool atEnd) : buffer_(static_cast<size_t>(width) * height, atEnd) {
+    if (buffer_.data() == nullptr) return;
+    for (int i = 0; i < width * height; ++i) buffer_.data()[i] = static_cast<uint16_t>((i * 7919) % 4001);
   }
-  ~GuardedImage() {
-    if (base_ != nullptr) munmap(base_, (dataPages_ + 2) * page_);
-  }
-  GuardedImage(const GuardedImage&) = delete;
-  GuardedImage& operator=(const GuardedImage&) = delete;
 
-  uint16_t* pixels() const { return pixels_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
+  uint16_t* pixels() const { return buffer_.data(); }
 
  private:
-  int width_, height_;
-  size_t page_ = 0, dataPages_ = 0;
-  uint8_t* base_ = nullptr;
-  uint16_t* pixels_ = nullptr;
+  GuardedBuffer<uint16_t> buffer_;
 };
 
 // Odd outer sizes in an image only as tall as their even part, and centres

@@ -80,6 +80,17 @@ TEST(XYZFilter, LaterUpdatesBlend) {
   }
 }
 
+// A count at the int32 limit holds there; the update still blends.
+TEST(XYZFilter, UpdateCountHoldsAtTheInt32Limit) {
+  tagXYZFilter filter{};
+  PodXYZFilter_Init(&filter, 0.5f, 0.25f, 1.0f, {0.0, 0.0, 0.0});
+  filter.updateCount = INT32_MAX;
+  PodXYZFilter_Update(&filter, {4.0, 4.0, 4.0}, 1);
+  EXPECT_EQ(filter.updateCount, INT32_MAX);
+  EXPECT_GT(filter.x, 0.0f);
+  EXPECT_LT(filter.x, 4.0f);
+}
+
 TEST(XYZFilter, PredictionAdvancesOnePeriodAndStampsTheFrame) {
   tagXYZFilter filter{};
   PodXYZFilter_Init(&filter, 0.5f, 0.5f, 0.25f, {1, 2, 3});

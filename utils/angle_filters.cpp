@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "utils/alpha_beta.h"
+#include "utils/checked_arithmetic.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ bool intervalElapsed(const tagObjAngleR32F& track, uint32_t frame) {
 void appendSample(tagObjAngleR32F* track, uint32_t frame, tagAngle32F angle) {
   track->newest = (track->newest + 1) % track->capacity;
   writeSample(&track->samples[track->newest], frame, angle);
-  track->count += 1;
+  corvina_internal::countUp(track->count);
 }
 
 void adoptDenseFilter(tagFilterMeanNL* set) {
@@ -250,7 +251,7 @@ void Filter_Update(tagAglFilter* filter, tagAngle32F measured, int frame) {
   filter->azimuth = wrapAzimuth(blend(*filter, azimuthResidual, filter->azimuth, &filter->azimuthRate));
   filter->pitch = wrapPitch(blend(*filter, pitchResidual, filter->pitch, &filter->pitchRate));
   filter->lastFrame = frame;
-  filter->updateCount += 1;
+  corvina_internal::countUp(filter->updateCount);
 }
 
 tagAngle32F ABFilter(tagAglFilter* filter, tagAngle32F measured, int frame) {
@@ -332,12 +333,12 @@ void Predict_RecordObjAglTrackInfo(tagFilterMeanNL* set, tagTargetObject* target
   if (insideBox(set->denseBox, target->centerX, target->centerY)) {
     set->outsideDenseCount = 0;
   } else {
-    set->outsideDenseCount += 1;
+    corvina_internal::countUp(set->outsideDenseCount);
   }
   if (insideBox(set->sparseBox, target->centerX, target->centerY)) {
     set->outsideSparseCount = 0;
   } else {
-    set->outsideSparseCount += 1;
+    corvina_internal::countUp(set->outsideSparseCount);
     if (set->diverged == 1 && set->outsideSparseCount > 5 && set->outsideDenseCount <= 0) {
       resetTrack(sparse, static_cast<int32_t>(input->intervalBase >> 2));
     }
@@ -373,7 +374,7 @@ void Predict_ObjAglTrackPredict(tagFilterMeanNL* set, int imageWidth, int imageH
   const int64_t previous2 = static_cast<int64_t>(set->disagreeX) * set->disagreeX +
                             static_cast<int64_t>(set->disagreeY) * set->disagreeY;
   if (distance2 > 250 || distance2 - previous2 > 2) {
-    set->disagreeCount += 1;
+    corvina_internal::countUp(set->disagreeCount);
     if (distance2 > 250 && set->disagreeCount > 10) set->diverged = 1;
   } else {
     set->disagreeCount = 0;

@@ -1,8 +1,12 @@
 #include "image_projection.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "angle_filters.h"
+#include "utils/checked_arithmetic.h"
 
 namespace {
 
@@ -13,9 +17,14 @@ constexpr double kHalfSqrt2 = 0.7071067811865475;
 float toRadiansSingle(float degrees) { return degrees * 3.1415927f / 180.0f; }
 double toDegrees(double radians) { return radians / kPi * 180.0; }
 
-// Optical centre; the halves truncate toward zero.
-int centreX(const tgCameraParam& camera) { return camera.offsetX + camera.imageWidth / 2; }
-int centreY(const tgCameraParam& camera) { return camera.offsetY + camera.imageHeight / 2; }
+// Optical centre; the halves truncate toward zero. Summed in 64 bits and held
+// within int, so that offsets near the int32 limits do not overflow.
+int opticalCentre(int32_t offset, int32_t size) {
+  const int64_t centre = int64_t{offset} + size / 2;
+  return static_cast<int>(std::clamp<int64_t>(centre, INT32_MIN, INT32_MAX));
+}
+int centreX(const tgCameraParam& camera) { return opticalCentre(camera.offsetX, camera.imageWidth); }
+int centreY(const tgCameraParam& camera) { return opticalCentre(camera.offsetY, camera.imageHeight); }
 
 // Degrees per pixel of the angle model.
 float anglePerPixel(const tgCameraParam& camera) {
@@ -63,6 +72,12 @@ tgPointPole getDevicePoleFromImagePos(tagPoint32F pixel, tgCameraParam camera, t
   const int cx = centreX(camera);
   const int cy = centreY(camera);
   if (camera.mirrorModel != 0) {
+    // The mirror model takes whole pixels; a position without one (not a
+    // number, infinite or beyond int) has no direction.
+    if (!corvina_internal::truncatesToInt(pixel.x) || !corvina_internal::truncatesToInt(pixel.y)) {
+      const double none = std::numeric_limits<double>::quiet_NaN();
+      return {none, none, 0.0};
+    }
     return PMS_ProjectPixelToWorld(static_cast<int>(pixel.x), static_cast<int>(pixel.y), servo.azimuth, servo.pitch,
                                    servo.mirrorYaw, servo.mirrorTilt, focalPixels(camera), cx, cy);
   }
@@ -136,8 +151,9 @@ tgPointPole PMS_ProjectPixelToWorld(int px, int py, float azimuth, float pitch, 
 }
 
 tgPointPole PMS_ProjectPixelToWorld(int px, int py, const double* M, float F, int cx, int cy) {
-  const double down = cy - py;
-  const double left = cx - px;
+  // Differences in double: int operands near the limits would overflow.
+  const double down = static_cast<double>(cy) - py;
+  const double left = static_cast<double>(cx) - px;
   const tgPointXYZ w = RtPoint(M, {-static_cast<double>(F), -down, left});
   const double length = std::sqrt(down * down + static_cast<double>(F) * F + left * left);
   // The mirror rays carry -sin(pitch) in y.

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+
+#include "utils/checked_arithmetic.h"
 
 namespace {
 
-inline std::ptrdiff_t offsetOf(int row, int column, int stride) {
-  return static_cast<std::ptrdiff_t>(row) * stride + column;
-}
+using corvina_internal::offsetOf;
 
 // Truncation toward zero into 16 bits, saturating at both ends.
 inline uint16_t truncateToU16(float value) {
@@ -56,7 +57,9 @@ void centreSpanToCorners(int centre, int size, int limit, int32_t* lo, int32_t* 
   int start = centre - (size >> 1);
   if (start <= 0) start = 1;
   *lo = start;
-  *hi = (start + size >= limit) ? limit - 2 : start + size - 1;
+  // limit - 2 in 64 bits, held at INT_MIN for image sizes within 2 of it.
+  const int64_t lastKept = std::max<int64_t>(int64_t{limit} - 2, INT32_MIN);
+  *hi = (start + size >= limit) ? static_cast<int32_t>(lastKept) : start + size - 1;
 }
 
 }  // namespace
@@ -109,13 +112,14 @@ void Bicubic(const uint16_t* src, int srcWidth, int srcHeight, uint16_t* dst, in
 
 void IMGO_RotateImg(const uint16_t* src, int srcWidth, int srcHeight, float angle, uint16_t* dst, int dstWidth,
                     int dstHeight) {
-  if (dstWidth <= 0 || dstHeight <= 0) return;
+  // An angle that is not finite has no rotation: nothing is written.
+  if (dstWidth <= 0 || dstHeight <= 0 || !std::isfinite(angle)) return;
   const float t = angle / 180.0f * 3.1415927f;
   const float c = std::cos(t);
   const float s = std::sin(t);
   const float centreU = static_cast<float>(srcWidth / 2);
   const float centreV = static_cast<float>(srcHeight / 2);
-  auto sample = [&](int row, int column) -> float {
+  auto sample = [&](int64_t row, int64_t column) -> float {
     if (row < 0 || row >= srcHeight || column < 0 || column >= srcWidth) return 0.0f;
     return src[offsetOf(row, column, srcWidth)];
   };
@@ -127,12 +131,15 @@ void IMGO_RotateImg(const uint16_t* src, int srcWidth, int srcHeight, float angl
       const float v = centreV - (c * i - s * g);
       // Rounding down (not toward zero) keeps both fractions in [0, 1) for
       // positions left of or above the source, whose missing neighbours read 0.
-      const int r0 = static_cast<int>(std::floor(v));
-      const int c0 = static_cast<int>(std::floor(u));
+      // Positions far outside (possible for sizes past 2^30) stop two samples
+      // beyond the edge, where all four neighbours still read 0.
+      const int r0 = corvina_internal::truncateClamped(std::floor(v), -2, srcHeight, -2);
+      const int c0 = corvina_internal::truncateClamped(std::floor(u), -2, srcWidth, -2);
       const float fx = u - static_cast<float>(c0);
       const float fy = v - static_cast<float>(r0);
       *dst++ = truncateToU16(
-          bilinearMix(sample(r0, c0), sample(r0, c0 + 1), sample(r0 + 1, c0), sample(r0 + 1, c0 + 1), fx, fy));
+          bilinearMix(sample(r0, c0), sample(r0, int64_t{c0} + 1), sample(int64_t{r0} + 1, c0),
+                      sample(int64_t{r0} + 1, int64_t{c0} + 1), fx, fy));
     }
   }
 }
@@ -161,19 +168,24 @@ void IMGO_CenRect16S2MMRect32S(tagCENTERRECT box, tagMINMAXRECT32S* out, int ima
 }
 
 void IMGO_MMRect32S2CenRect16S(tagMINMAXRECT32S box, tagCENTERRECT* out) {
-  out->width = static_cast<int16_t>(box.maxX + 1 - box.minX);
-  out->height = static_cast<int16_t>(box.maxY + 1 - box.minY);
-  out->cx = static_cast<int16_t>((box.maxX + box.minX) >> 1);
-  out->cy = static_cast<int16_t>((box.maxY + box.minY) >> 1);
+  // Sizes and centres in 64 bits: corners near the int32 limits overflow int.
+  // Only the narrowing to 16 bits wraps, as documented.
+  out->width = static_cast<int16_t>(int64_t{box.maxX} + 1 - box.minX);
+  out->height = static_cast<int16_t>(int64_t{box.maxY} + 1 - box.minY);
+  out->cx = static_cast<int16_t>((int64_t{box.maxX} + box.minX) >> 1);
+  out->cy = static_cast<int16_t>((int64_t{box.maxY} + box.minY) >> 1);
   out->area = out->width * out->height;
 }
 
 bool IMGO_IsPoint16SOutImg(int imageWidth, int imageHeight, tagPoint16S p) {
-  return p.x <= 9 || p.x >= imageWidth - 10 || p.y <= 9 || p.y >= imageHeight - 10;
+  // p + 10 instead of size - 10, which overflows for sizes near INT_MIN.
+  return p.x <= 9 || p.x + 10 >= imageWidth || p.y <= 9 || p.y + 10 >= imageHeight;
 }
 
 bool IMGO_IsPoint32FOutImg(int imageWidth, int imageHeight, tagPoint32F p) {
-  return p.x < 0.0f || p.x >= static_cast<float>(imageWidth) || p.y < 0.0f || p.y >= static_cast<float>(imageHeight);
+  // A coordinate that is not a number lies nowhere in the image.
+  return !(p.x >= 0.0f && p.x < static_cast<float>(imageWidth) && p.y >= 0.0f &&
+           p.y < static_cast<float>(imageHeight));
 }
 
 bool IMGO_IsMMRect32SOutImg(int imageWidth, int imageHeight, const tagMINMAXRECT32S* box) {

@@ -5,11 +5,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "utils/checked_arithmetic.h"
 
 namespace {
 
-inline std::ptrdiff_t offsetOf(int row, int column, int stride) {
-  return static_cast<std::ptrdiff_t>(row) * stride + column;
+using corvina_internal::offsetOf;
+
+// Whether columns x0 and x1 and rows y0 and y1 all index entries of an
+// integral image of `size` entries.
+bool entriesInside(tagSize32S size, int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+  const auto inside = [](int64_t v, int32_t limit) { return v >= 0 && v < limit; };
+  return inside(x0, size.width) && inside(x1, size.width) && inside(y0, size.height) && inside(y1, size.height);
 }
 
 // Band limit of the row projection: 0 for images one column wide or less.
@@ -57,6 +66,21 @@ inline int32_t sobelL1(int32_t diffLeft, int32_t diffCentre, int32_t diffRight, 
 
 // Noise floor 30; the top value 65535 is never produced.
 inline uint16_t gradientOutput(int32_t g) { return g < 30 ? 0 : static_cast<uint16_t>(std::min(g, 65534)); }
+
+// Rows (or columns) trunc(centre - size / 2) .. trunc(centre + size / 2) - 1
+// of the object box, limited to the frame's 0 .. limit - 1. A centre or size
+// that is not a number leaves the span empty; infinite ends reach the edge.
+struct Span {
+  int begin;
+  int end;
+};
+
+Span spanInFrame(float centre, float size, int limit) {
+  const float start = centre - size / 2.0f;
+  const float end = centre + size / 2.0f;
+  if (std::isnan(start) || std::isnan(end) || limit <= 0) return {0, 0};
+  return {corvina_internal::truncateClamped(start, 0, limit, 0), corvina_internal::truncateClamped(end, 0, limit, 0)};
+}
 
 void clearGradient(uint16_t* grad, int width, int height) {
   if (width > 0 && height > 0) std::fill_n(grad, static_cast<std::ptrdiff_t>(width) * height, uint16_t{0});
@@ -194,9 +218,13 @@ void IMGO_CalcImgHistY16(const uint16_t* img, int width, int height, int shift, 
 
 void IMGO_CalcImgHistInRectY16(const uint16_t* img, int width, int /*height*/, const tagMINMAXRECT32S* roi,
                                int shift, int* hist) {
-  const int count = roi->maxX - roi->minX + 1;
-  if (count <= 0) return;
-  for (int y = roi->minY; y <= roi->maxY; ++y) countBins(img + offsetOf(y, roi->minX, width), count, shift, hist);
+  // 64 bits: corners at the int32 limits overflow int (such a roi reads
+  // outside any image; the caller keeps it inside).
+  const int64_t count = int64_t{roi->maxX} - roi->minX + 1;
+  if (count <= 0 || count > INT32_MAX) return;
+  for (int64_t y = roi->minY; y <= roi->maxY; ++y) {
+    countBins(img + offsetOf(y, roi->minX, width), static_cast<int>(count), shift, hist);
+  }
 }
 
 void IMGO_CalcGradImg(const uint16_t* img, int width, int height, uint16_t* grad) {
@@ -214,8 +242,11 @@ void IMGO_CalcGradImgScalar(const uint16_t* img, int width, int height, uint16_t
 void IMGO_CalcIntegralImg(const uint16_t* img, tagSize32S size, int* integral, tagSize32S integralSize) {
   const int width = size.width;
   const int height = size.height;
-  if (width < 0 || height < 0 || integralSize.width != width + 1 || integralSize.height != height + 1) return;
-  const int stride = width + 1;
+  if (width < 0 || height < 0 || integralSize.width != int64_t{width} + 1 ||
+      integralSize.height != int64_t{height} + 1) {
+    return;
+  }
+  const int stride = integralSize.width;
   std::fill_n(integral, stride, 0);
   for (int y = 0; y < height; ++y) {
     const uint16_t* row = img + offsetOf(y, 0, width);
@@ -233,6 +264,7 @@ void IMGO_CalcIntegralImg(const uint16_t* img, tagSize32S size, int* integral, t
 }
 
 int IMGO_CalcIntegralInMMRect(const int* integral, tagSize32S integralSize, tagMINMAXRECT32S box) {
+  if (!entriesInside(integralSize, box.minX, int64_t{box.maxX} + 1, box.minY, int64_t{box.maxY} + 1)) return 0;
   const int stride = integralSize.width;
   const auto at = [&](int row, int column) { return static_cast<uint32_t>(integral[offsetOf(row, column, stride)]); };
   return static_cast<int>(at(box.minY, box.minX) - at(box.minY, box.maxX + 1) - at(box.maxY + 1, box.minX) +
@@ -242,7 +274,8 @@ int IMGO_CalcIntegralInMMRect(const int* integral, tagSize32S integralSize, tagM
 void IMGO_CalcSqSumImg(const uint16_t* img, tagSize32S size, unsigned* integral, double* sqIntegral) {
   const int width = size.width;
   const int height = size.height;
-  if (width < 0 || height < 0) return;
+  // A width of INT_MAX has no int stride (nor an array to hold its rows).
+  if (width < 0 || height < 0 || width == INT32_MAX) return;
   const int stride = width + 1;
   std::fill_n(integral, stride, 0u);
   std::fill_n(sqIntegral, stride, 0.0);
@@ -264,12 +297,16 @@ void IMGO_CalcSqSumImg(const uint16_t* img, tagSize32S size, unsigned* integral,
 }
 
 double IMGO_GetVar(const unsigned* integral, const double* sqIntegral, tagSize32S integralSize, tagRect32S rect) {
+  const int64_t x0 = int64_t{rect.x} + 1, x1 = int64_t{rect.x} + rect.width;
+  const int64_t y0 = int64_t{rect.y} + 1, y1 = int64_t{rect.y} + rect.height;
+  // A rectangle whose corners lie outside the integrals holds no samples to measure.
+  if (!entriesInside(integralSize, x0, x1, y0, y1)) return std::numeric_limits<double>::quiet_NaN();
   const int stride = integralSize.width;
-  const std::ptrdiff_t topLeft = offsetOf(rect.y + 1, rect.x + 1, stride);
-  const std::ptrdiff_t bottomRight = offsetOf(rect.y + rect.height, rect.x + rect.width, stride);
-  const std::ptrdiff_t topRight = offsetOf(rect.y + 1, rect.x + rect.width, stride);
-  const std::ptrdiff_t bottomLeft = offsetOf(rect.y + rect.height, rect.x + 1, stride);
-  const int n = (rect.width - 1) * (rect.height - 1);
+  const std::ptrdiff_t topLeft = offsetOf(y0, x0, stride);
+  const std::ptrdiff_t bottomRight = offsetOf(y1, x1, stride);
+  const std::ptrdiff_t topRight = offsetOf(y0, x1, stride);
+  const std::ptrdiff_t bottomLeft = offsetOf(y1, x0, stride);
+  const int64_t n = (int64_t{rect.width} - 1) * (int64_t{rect.height} - 1);
   const unsigned sum = integral[topLeft] + integral[bottomRight] - integral[topRight] - integral[bottomLeft];
   const float mean = static_cast<float>(sum) / static_cast<float>(n);
   const double squares = sqIntegral[topLeft] + sqIntegral[bottomRight] - sqIntegral[topRight] - sqIntegral[bottomLeft];
@@ -280,10 +317,11 @@ void IMGO_MeanFilter(const uint16_t* img, int width, int height, const unsigned*
                      uint16_t* out) {
   if (width <= 0 || height <= 0) return;
   std::copy_n(img, static_cast<std::ptrdiff_t>(width) * height, out);
-  if (radius <= 0 || 2 * radius >= height || 2 * radius >= width) return;
+  if (radius <= 0 || int64_t{2} * radius >= height || int64_t{2} * radius >= width) return;
   const int stride = width + 1;
   const int r = radius;
-  const int area = (2 * r + 1) * (2 * r + 1);
+  const int64_t side = 2 * int64_t{r} + 1;
+  const int64_t area = side * side;
   for (int y = r; y < height - r; ++y) {
     for (int x = r; x < width - r; ++x) {
       const unsigned box = integral[offsetOf(y + r + 1, x + r + 1, stride)] + integral[offsetOf(y - r, x - r, stride)] -
@@ -327,17 +365,15 @@ float getAngleVectors(tagAngle32F a, tagAngle32F b) {
 }
 
 void calculateCentroid(_qv_video_frame_s frame, tagObjectStatus* status, float threshold) {
-  const int rowStart = static_cast<int>(status->centerY - status->height / 2.0f);
-  const int rowEnd = static_cast<int>(status->centerY + status->height / 2.0f);
-  const int columnStart = static_cast<int>(status->centerX - status->width / 2.0f);
-  const int columnEnd = static_cast<int>(status->centerX + status->width / 2.0f);
+  const Span rows = spanInFrame(status->centerY, status->height, frame.height);
+  const Span columns = spanInFrame(status->centerX, status->width, frame.width);
   double weights = 0.0;
   double weightedX = 0.0;
   double weightedY = 0.0;
   const bool grey16 = frame.pixelFormat == PIXEL_FMT_Y16;
   const auto* samples16 = reinterpret_cast<const uint16_t*>(frame.data0);
-  for (int y = std::max(rowStart, 0); y < std::min(rowEnd, frame.height); ++y) {
-    for (int x = std::max(columnStart, 0); x < std::min(columnEnd, frame.width); ++x) {
+  for (int y = rows.begin; y < rows.end; ++y) {
+    for (int x = columns.begin; x < columns.end; ++x) {
       const std::ptrdiff_t index = offsetOf(y, x, frame.width);
       double weight;
       if (grey16) {

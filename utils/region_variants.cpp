@@ -6,13 +6,12 @@
 
 #include "frame_extraction.h"
 #include "utils/bilinear_sampling.h"
+#include "utils/checked_arithmetic.h"
 #include "image_resampling.h"
 
 namespace {
 
-inline std::ptrdiff_t offsetOf(int row, int column, int stride) {
-  return static_cast<std::ptrdiff_t>(row) * stride + column;
-}
+using corvina_internal::offsetOf;
 
 // Calls body(samples) with plane 0 of the frame as bytes (PIXEL_FMT_Y8) or as
 // 16-bit samples (every other code).
@@ -184,9 +183,15 @@ void IMGO_GetRGBSubImg2RGB(const uint8_t* src, int width, int height, tagRect32S
 
 void IMGO_GetNV12SubImg2RGB(const uint8_t* luma, const uint8_t* chroma, int width, int height, tagRect32S rect,
                             uint8_t* dst, int dstWidth, int dstHeight) {
+  // The chroma plane holds height / 2 rows of width bytes. With an odd height
+  // the last luma row, and with an odd width the last column, has no pair of
+  // its own: it takes the last pair the plane holds (frames are at least
+  // 2 x 2 here, so there is one).
+  const int lastChromaRow = height / 2 - 1;
+  const int lastPairColumn = (width - 2) & ~1;
   sampleChannels<3>(width, height, rect, dst, dstWidth, dstHeight, [=](int px, int py) {
     const int y = luma[offsetOf(py, px, width)];
-    const uint8_t* uv = chroma + offsetOf(py / 2, px & ~1, width);
+    const uint8_t* uv = chroma + offsetOf(std::min(py / 2, lastChromaRow), std::min(px & ~1, lastPairColumn), width);
     const int u = uv[0] - 128;
     const int v = uv[1] - 128;
     // Right shifts of negative values round toward minus infinity (arithmetic).

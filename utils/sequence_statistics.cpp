@@ -77,7 +77,8 @@ int count2To0Transitions(const int* values, int n) {
 
 bool checkXToYCondition(const int* values, int n, int from, int to, int minRun) {
   int i = 0;
-  while (i <= n - 2) {
+  // i + 1 < n rather than i <= n - 2, which overflows for n near INT_MIN.
+  while (i + 1 < n) {
     if (values[i] == from && values[i + 1] == to) {
       int end = i + 2;
       while (end < n && values[end] == to) ++end;

@@ -2,9 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 
+#include "utils/checked_arithmetic.h"
+
 namespace {
+
+using corvina_internal::offsetOf;
 
 constexpr int kLevels = 256;
 // The accumulator holds one entry per inner pixel, so the inner size is at most 10.
@@ -25,29 +31,39 @@ int greyLevel(uint16_t sample, double gain, double offset) {
   return static_cast<int>(mapped);
 }
 
-// Rows (or columns) begin .. end - 1 of a window.
+// Rows (or columns) begin .. end - 1 of a window, in 64 bits so that no
+// window edge or centre overflows whatever the sizes.
 struct Span {
-  int begin;
-  int end;
-  int centre() const { return (begin + end) / 2; }
-  bool inside(int limit) const { return begin >= 0 && end <= limit; }
+  int64_t begin;
+  int64_t end;
+  int64_t centre() const { return (begin + end) / 2; }
+  bool inside(int64_t limit) const { return begin >= 0 && end <= limit; }
 };
 
 Span outerSpan(float centre, int size, int limit) {
   const int half = size / 2;
-  Span span{static_cast<int>(centre - half), static_cast<int>(half + centre)};
+  Span span{static_cast<int64_t>(centre - half), static_cast<int64_t>(half + centre)};
   if (span.begin == 0) span.end = size;
-  if (span.end > limit) span = {limit - size, limit};
+  if (span.end > limit) span = {int64_t{limit} - size, limit};
   return span;
 }
 
-// The outer window must fit around the target (half size compared in double).
+// The outer window must fit around the target (half size compared in double),
+// and its edges must be positions: a centre that is not a number, or one
+// whose window edges lie beyond int, fits nowhere.
 bool outerWindowFits(const tagTargetObject& target, int width, int height, int outerSize) {
-  const double half = outerSize / 2;
+  const int halfSize = outerSize / 2;
+  const double half = halfSize;
   const double cx = target.centerX;
   const double cy = target.centerY;
+  for (const float c : {target.centerX, target.centerY}) {
+    if (!corvina_internal::truncatesToInt(c - halfSize) || !corvina_internal::truncatesToInt(halfSize + c)) {
+      return false;
+    }
+  }
   return !(half > cx || half > std::fabs(width - cx) || half > cy || half > std::fabs(height - cy));
 }
+
 
 // Replaces the centre sample by the integer mean of its (up to eight) neighbours.
 void smoothCentre(uint16_t* img, int width, int height, int x0, int y0) {
@@ -55,11 +71,11 @@ void smoothCentre(uint16_t* img, int width, int height, int x0, int y0) {
   int count = 0;
   for (int y = std::max(y0 - 1, 0); y <= std::min(y0 + 1, height - 1); ++y) {
     for (int x = std::max(x0 - 1, 0); x <= std::min(x0 + 1, width - 1); ++x) {
-      sum += img[y * width + x];
+      sum += img[offsetOf(y, x, width)];
       ++count;
     }
   }
-  uint16_t& centre = img[y0 * width + x0];
+  uint16_t& centre = img[offsetOf(y0, x0, width)];
   const unsigned neighbours = static_cast<unsigned>(count - 1);
   centre = neighbours == 0 ? 0 : static_cast<uint16_t>((sum - centre) / neighbours);
 }
@@ -67,19 +83,19 @@ void smoothCentre(uint16_t* img, int width, int height, int x0, int y0) {
 // Largest and smallest sample of the inner window (first occurrences), each
 // replaced by its right-hand neighbour when far enough from every border.
 void flattenExtremes(uint16_t* img, int width, int height, Span rows, Span cols) {
-  int largest = -1, smallest = -1;
+  std::ptrdiff_t largest = -1, smallest = -1;
   unsigned largestValue = 0, smallestValue = 65535;
-  for (int y = rows.begin; y < rows.end; ++y) {
-    for (int x = cols.begin; x < cols.end; ++x) {
-      const int at = y * width + x;
+  for (int64_t y = rows.begin; y < rows.end; ++y) {
+    for (int64_t x = cols.begin; x < cols.end; ++x) {
+      const std::ptrdiff_t at = offsetOf(y, x, width);
       if (img[at] > largestValue) largestValue = img[at], largest = at;
       if (img[at] < smallestValue) smallestValue = img[at], smallest = at;
     }
   }
-  for (const int at : {largest, smallest}) {
+  for (const std::ptrdiff_t at : {largest, smallest}) {
     if (at < 0) continue;
-    const int x = at % width;
-    const int y = at / width;
+    const std::ptrdiff_t x = at % width;
+    const std::ptrdiff_t y = at / width;
     if (x > kExtremeBorder && x < width - kExtremeBorder && y > kExtremeBorder && y < height - kExtremeBorder) {
       img[at] = img[at + 1];
     }
@@ -87,19 +103,21 @@ void flattenExtremes(uint16_t* img, int width, int height, Span rows, Span cols)
 }
 
 // Sum over the levels of a (2N+1)^2 neighbourhood of (k - centre level)^2 x p log2(1 / p).
-double weightedLocalEntropy(const uint16_t* img, int width, int x, int y, int radius, double gain, double offset) {
+double weightedLocalEntropy(const uint16_t* img, int width, int64_t x, int64_t y, int radius, double gain,
+                            double offset) {
   int histogram[kLevels] = {};
   int lowest = kLevels - 1, highest = 0;
-  for (int v = y - radius; v <= y + radius; ++v) {
-    for (int u = x - radius; u <= x + radius; ++u) {
-      const int level = greyLevel(img[v * width + u], gain, offset);
+  for (int64_t v = y - radius; v <= y + radius; ++v) {
+    for (int64_t u = x - radius; u <= x + radius; ++u) {
+      const int level = greyLevel(img[offsetOf(v, u, width)], gain, offset);
       ++histogram[level];
       lowest = std::min(lowest, level);
       highest = std::max(highest, level);
     }
   }
-  const int area = (2 * radius + 1) * (2 * radius + 1);
-  const int centreLevel = greyLevel(img[y * width + x], gain, offset);
+  const double side = 2.0 * radius + 1.0;
+  const double area = side * side;
+  const int centreLevel = greyLevel(img[offsetOf(y, x, width)], gain, offset);
   double entropy = 0.0;
   for (int k = lowest; k <= highest; ++k) {
     if (histogram[k] == 0) continue;
@@ -122,8 +140,8 @@ double SO_CalcuTargetEntropy(uint16_t* img, tagTargetObject* target, int width, 
   const Span outerRows = outerSpan(target->centerY, outerSize, height);
   const Span outerCols = outerSpan(target->centerX, outerSize, width);
   const int h = innerSize / 2;
-  const int R = outerRows.centre();
-  const int K = outerCols.centre();
+  const int64_t R = outerRows.centre();
+  const int64_t K = outerCols.centre();
   const Span innerRows{R - h, R + h};
   const Span innerCols{K - h, K + h};
   const int radius = static_cast<int>(std::floor((outerSize - innerSize) * 0.25));
@@ -169,11 +187,11 @@ double SO_CalcuBackGroundEntropy(const uint16_t* img, tagTargetObject* target, i
   const Span holeRows{rows.centre() - h + 1, rows.centre() + h};
   const Span holeCols{cols.centre() - h + 1, cols.centre() + h};
   int n = 0;
-  for (int y = rows.begin; y < rows.end; ++y) {
+  for (int64_t y = rows.begin; y < rows.end; ++y) {
     const bool holeRow = y >= holeRows.begin && y < holeRows.end;
-    for (int x = cols.begin; x < cols.end; ++x) {
+    for (int64_t x = cols.begin; x < cols.end; ++x) {
       if (holeRow && x >= holeCols.begin && x < holeCols.end) continue;
-      histogram[greyLevel(img[y * width + x], gain, offset)] += 1;
+      histogram[greyLevel(img[offsetOf(y, x, width)], gain, offset)] += 1;
       ++n;
     }
   }

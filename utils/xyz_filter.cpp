@@ -2,6 +2,7 @@
 
 #include "angle_filters.h"  // the shared default gains
 #include "utils/alpha_beta.h"
+#include "utils/checked_arithmetic.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ void PodXYZFilter_Update(tagXYZFilter* filter, tgPointXYZ measured, int frame) {
     filter->updateCount = 1;
     return;
   }
-  filter->updateCount += 1;
+  corvina_internal::countUp(filter->updateCount);
   filter->lastFrame = frame;
   blendAxis(*filter, measured.x, &filter->x, &filter->vx);
   blendAxis(*filter, measured.y, &filter->y, &filter->vy);

@@ -40,9 +40,23 @@ foreach(file IN ITEMS
   endif()
 endforeach()
 
+# Every installed header in one translation unit, built into each consumer:
+# the installed headers must compile together.
+file(GLOB installed_headers RELATIVE "${prefix}/${INCLUDEDIR}/corvina" "${prefix}/${INCLUDEDIR}/corvina/*.h")
+if(NOT installed_headers)
+  message(FATAL_ERROR "installation holds no headers in ${INCLUDEDIR}/corvina")
+endif()
+set(all_headers_source "${WORK_DIR}/all_installed_headers.cpp")
+set(all_headers_text "// Generated: every installed Corvina header.\n")
+foreach(header IN LISTS installed_headers)
+  string(APPEND all_headers_text "#include \"${header}\"\n")
+endforeach()
+file(WRITE "${all_headers_source}" "${all_headers_text}")
+
 # Through the CMake package, with the same compiler and toolchain.
 set(configure_args -S "${CONSUMER_SOURCE_DIR}" -B "${WORK_DIR}/cmake-build" -G "${GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")
+    "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+    "-DALL_HEADERS_SOURCE=${all_headers_source}")
 if(MAKE_PROGRAM)
   list(APPEND configure_args "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
 endif()
@@ -73,5 +87,5 @@ separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
 file(MAKE_DIRECTORY "${WORK_DIR}/pkgconfig-build")
 set(pc_exe "${WORK_DIR}/pkgconfig-build/consumer_pkgconfig")
 run_checked("build the consumer with pkg-config" "${CXX_COMPILER}" -std=c++17 "${CONSUMER_SOURCE_DIR}/main.cpp"
-            ${pc_flags} "-Wl,-rpath,${libdir}" -o "${pc_exe}")
+            "${all_headers_source}" ${pc_flags} "-Wl,-rpath,${libdir}" -o "${pc_exe}")
 run_checked("run consumer_pkgconfig" ${EMULATOR} "${pc_exe}")
