@@ -135,7 +135,8 @@ void FilterWithScore(std::vector<s_MatchParameter>* candidates, double minScore)
 void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap);
 
 // Least-squares quadratic fit over the 3 x 3 x 3 neighbourhood of position and
-// angle around records[index]; writes the stationary point. Always true.
+// angle around records[index]; writes the stationary point, or 0, 0, 0 when
+// either system is singular. Always true.
 bool SubPixEsimation(std::vector<s_MatchParameter>* records, double* outX, double* outY, double* outAngle,
                      double angleStep, int index);
 
