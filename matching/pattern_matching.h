@@ -30,7 +30,8 @@ struct s_TemplData {
 int GetTopLayer(cv::Mat* templ, int minDstLength);
 
 // Number of pyramid layers above level 0 for a template of `area` pixels: the
-// rule shared by learning and search, with the side sqrt(minReducedArea).
+// rule shared by learning and search, with the side sqrt(minReducedArea)
+// truncated; a negative or NaN minReducedArea counts as 0.
 int TopLayerForArea(int area, double minReducedArea);
 
 // Rebuilds `templData` from `templ`. Does not touch isLearned until the end.
