@@ -6,7 +6,8 @@
 // by the image and the template:
 //   maxTargets      any int32. The top level takes maxTargets + 4 further
 //                   peaks per angle (none from -4 down), at most one per
-//                   score-map cell.
+//                   score-map cell, and stops at a peak that repeats the
+//                   last one.
 //   minScore        used as it is: above 1 (or +inf) nothing is found, -1 or
 //                   less (or -inf) accepts every placement.
 //   maxOverlap      1 or more suppresses nothing around a peak and keeps every

@@ -115,13 +115,17 @@ void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData
     };
     if (value < threshold) continue;
     addCandidate();
-    // maxTargets + 4 further peaks, but no more than the map has cells: once
-    // every cell was taken, further peaks would only repeat suppressed ones.
+    // maxTargets + 4 further peaks, counted in 64 bits and no more than the
+    // map has cells. A peak that comes back where the last one was ends the
+    // run: the suppression no longer changes the map, so every later peak
+    // would be that placement again, which the overlap filter removes as
+    // wholly covered.
     const int64_t furtherPeaks = std::min<int64_t>(int64_t{param.maxTargets} + 4, static_cast<int64_t>(scores.total()));
     for (int64_t i = 0; i < furtherPeaks; ++i) {
+      const cv::Point last = peak;
       peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
                        : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap);
-      if (value < threshold) break;
+      if (value < threshold || peak == last) break;
       addCandidate();
     }
   }

@@ -281,6 +281,9 @@ TEST(MatcherSettings, EveryBoundAtOnceStillFindsTheExactTemplate) {
   std::vector<tagMatcherTarget> targets;
   ASSERT_GE(matcher.match(scene, tagRect32S{0, 0, 28, 28}, targets), 1);
   ExpectExactFirstWithBoundedWork(matcher, targets, 19.f, 14.f);
+  // Without suppression the next peak of an angle is its first one again,
+  // and nothing after it could differ: one candidate per angle.
+  EXPECT_EQ(matcher.workspace.candidates.size(), matcher.workspace.angles.size());
 }
 
 TEST(MatcherSettings, ToleranceOf180OrMoreSweepsTheCircleOnce) {
