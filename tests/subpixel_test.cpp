@@ -76,7 +76,9 @@ TEST(SubPixEsimation, SymmetricScoresGiveTheBestRecordItself) {
 
 TEST(SubPixEsimation, SingularSystemGivesZerosWhateverCameBefore) {
   // A regular estimate first, so that anything it left behind would show.
-  const auto peaked = [](int dx, int dy, int k) { return 0.9 - 0.1 * dx * dx - 0.05 * dy * dy - 0.02 * k * k + 0.01 * dx; };
+  const auto peaked = [](int dx, int dy, int k) {
+    return 0.9 - 0.1 * dx * dx - 0.05 * dy * dy - 0.02 * k * k + 0.01 * dx;
+  };
   std::vector<s_MatchParameter> regular = Records(3, 1, 3, 3, 10, 2.0, peaked);
   double x = 0, y = 0, angle = 0;
   SubPixEsimation(&regular, &x, &y, &angle, 2.0, 1);
