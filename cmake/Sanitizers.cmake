@@ -1,6 +1,7 @@
 # Sanitizer and fuzzing builds of the whole tree.
 #
 #   -DCORVINA_SANITIZE=address   AddressSanitizer with UndefinedBehaviorSanitizer
+#                                (float-to-int conversions out of range included)
 #   -DCORVINA_SANITIZE=thread    ThreadSanitizer
 #   -DCORVINA_BUILD_FUZZERS=ON   libFuzzer targets of fuzz/ (clang only); every
 #                                object is then built with fuzzer coverage and
@@ -12,7 +13,9 @@ set(CORVINA_SANITIZE "" CACHE STRING "Sanitizer for every target: address, threa
 set_property(CACHE CORVINA_SANITIZE PROPERTY STRINGS "" address thread)
 option(CORVINA_BUILD_FUZZERS "Build the libFuzzer targets (clang only)" OFF)
 
-set(CORVINA_ASAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+# float-cast-overflow is named on its own: GCC leaves it out of "undefined".
+set(CORVINA_ASAN_FLAGS -fsanitize=address,undefined,float-cast-overflow -fno-omit-frame-pointer
+                       -fno-sanitize-recover=undefined,float-cast-overflow)
 
 if(CORVINA_SANITIZE STREQUAL "address")
   add_compile_options(${CORVINA_ASAN_FLAGS})

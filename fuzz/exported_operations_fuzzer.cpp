@@ -1,9 +1,12 @@
 // The exported operations on a fuzzed frame, template rectangle and object
 // status: set a template, then search twice.
 //
-// Frames are at most 512 x 512 and object sizes at most 256, so a search
-// window stays within 1792 x 1792 pixels. Negative sizes raise cv::Exception
-// by design and are caught; anything else that escapes is a fault.
+// Frames are at most 512 x 512, or strips wider or taller than int16 holds
+// (up to 70,000 by 4). Object centres and sizes lie mostly near the frame,
+// now and then anywhere up to +-1e9 or non-finite: the window such a status
+// asks for may be far larger than the frame. Negative sizes raise
+// cv::Exception by design and are caught; anything else that escapes is a
+// fault.
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -20,19 +23,24 @@ struct HandleDeleter {
   void operator()(templateMatching::Tamsel_Matcher* h) const { templateMatching::Matcher_Destory(h); }
 };
 
-// Mostly in-range values near the frame, now and then a non-finite one.
+// Mostly in-range values near the frame, now and then one up to +-1e9 (what
+// a diverged filter sends) or a non-finite one.
 float StatusValue(FuzzInput& in, float lo, float hi) {
-  const uint8_t kind = in.Take<uint8_t>();
-  if (kind == 255) return std::numeric_limits<float>::quiet_NaN();
-  if (kind == 254) return std::numeric_limits<float>::infinity();
-  return static_cast<float>(in.Fraction(lo, hi));
+  switch (in.Take<uint8_t>()) {
+    case 255: return std::numeric_limits<float>::quiet_NaN();
+    case 254: return std::numeric_limits<float>::infinity();
+    case 253: return -std::numeric_limits<float>::infinity();
+    case 252: return static_cast<float>(in.Fraction(-1e9, 1e9));
+    default: return static_cast<float>(in.Fraction(lo, hi));
+  }
 }
 
-tagObjectStatus Status(FuzzInput& in) {
+// Centres within the frame and as far again beyond each edge.
+tagObjectStatus Status(FuzzInput& in, const _qv_video_frame_s& frame) {
   tagObjectStatus status;
   std::memset(&status, 0, sizeof status);
-  status.centerX = StatusValue(in, -600.0f, 1200.0f);
-  status.centerY = StatusValue(in, -600.0f, 1200.0f);
+  status.centerX = StatusValue(in, -frame.width - 88.0f, 2.0f * frame.width + 88.0f);
+  status.centerY = StatusValue(in, -frame.height - 88.0f, 2.0f * frame.height + 88.0f);
   status.width = StatusValue(in, -8.0f, 256.0f);
   status.height = StatusValue(in, -8.0f, 256.0f);
   return status;
@@ -66,10 +74,11 @@ void Search(templateMatching::Tamsel_Matcher* handle, const _qv_video_frame_s& f
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   FuzzFrame fuzzFrame(in, 512);
-  const tagRect32S rect{RectValue(in, -64, 576), RectValue(in, -64, 576), RectValue(in, -4, 600),
+  const int w = fuzzFrame.frame.width, h = fuzzFrame.frame.height;
+  const tagRect32S rect{RectValue(in, -64, w + 64), RectValue(in, -64, h + 64), RectValue(in, -4, 600),
                         RectValue(in, -4, 600)};
-  const tagObjectStatus first = Status(in);
-  const tagObjectStatus second = Status(in);
+  const tagObjectStatus first = Status(in, fuzzFrame.frame);
+  const tagObjectStatus second = Status(in, fuzzFrame.frame);
   fuzzFrame.FillSamples(in);
 
   templateMatching::Tamsel_Matcher* raw = nullptr;

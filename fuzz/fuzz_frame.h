@@ -15,12 +15,25 @@ struct FuzzFrame {
   std::vector<uint8_t> plane0, plane1;
   _qv_video_frame_s frame{};
 
-  // Reads the size (1 .. maxSide each way), the format (one of the four
-  // known codes, or any other code) and the stride; the samples come last,
-  // from FillSamples.
+  // Reads the size (1 .. maxSide each way, or now and then a strip wider or
+  // taller than int16 holds, 32,768 .. 70,000 by 1 .. 4), the format (one of
+  // the four known codes, or any other code) and the stride; the samples
+  // come last, from FillSamples.
   FuzzFrame(FuzzInput& in, int maxSide) {
     frame.width = in.Range(1, maxSide);
     frame.height = in.Range(1, maxSide);
+    switch (in.Take<uint8_t>()) {
+      case 255:
+        frame.width = in.Range(32768, 70000);
+        frame.height = in.Range(1, 4);
+        break;
+      case 254:
+        frame.width = in.Range(1, 4);
+        frame.height = in.Range(32768, 70000);
+        break;
+      default:
+        break;
+    }
     static constexpr int32_t kFormats[] = {PIXEL_FMT_Y8, PIXEL_FMT_YUV420SP, PIXEL_FMT_RGB24, PIXEL_FMT_Y16};
     const uint8_t pick = in.Take<uint8_t>();
     frame.pixelFormat = pick < 240 ? kFormats[pick % 4] : in.Take<int32_t>();

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 class FuzzInput {
@@ -30,6 +31,21 @@ class FuzzInput {
 
   // A value in lo .. hi in steps of (hi - lo) / 65535.
   double Fraction(double lo, double hi) { return lo + (hi - lo) * (Take<uint16_t>() / 65535.0); }
+
+  // Mostly a value in lo .. hi; now and then NaN, an infinity or any 64-bit
+  // pattern (huge, tiny, negative, NaN with any payload).
+  double Setting(double lo, double hi) {
+    switch (Take<uint8_t>()) {
+      case 255: return Take<double>();
+      case 254: return std::numeric_limits<double>::quiet_NaN();
+      case 253: return std::numeric_limits<double>::infinity();
+      case 252: return -std::numeric_limits<double>::infinity();
+      default: return Fraction(lo, hi);
+    }
+  }
+
+  // Mostly an integer in lo .. hi; now and then any 32-bit value.
+  int32_t SettingInt(int lo, int hi) { return Take<uint8_t>() >= 252 ? Take<int32_t>() : Range(lo, hi); }
 
   // Fills `n` bytes with what is left, repeated as often as needed; zeros
   // when nothing is left. Consumes the rest of the input.

@@ -1,6 +1,9 @@
 // The engine's search with fuzzed template and image sizes, pixels and
-// matcher settings. Images are at most 128 x 128; the settings stay within
-// the ranges a caller of the engine may choose.
+// matcher settings. Images are at most 128 x 128; the settings mostly lie in
+// the ranges a caller would choose, now and then anywhere in their type's
+// range: NaN, infinities, huge and negative values, any int32.
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -16,11 +19,11 @@ using templateMatching::PatternMatcher;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzInput in(data, size);
   MatcherParam param;
-  param.maxTargets = in.Range(-5, 50);
-  param.minScore = in.Fraction(-1.0, 1.0);
-  param.maxOverlap = in.Fraction(0.0, 1.5);
-  param.toleranceAngle = in.Fraction(0.0, 180.0);
-  param.minReducedArea = in.Range(1, 4096);
+  param.maxTargets = in.SettingInt(-5, 50);
+  param.minScore = in.Setting(-1.0, 1.0);
+  param.maxOverlap = in.Setting(0.0, 1.5);
+  param.toleranceAngle = in.Setting(0.0, 180.0);
+  param.minReducedArea = in.Setting(1.0, 4096.0);
   cv::Mat templ(in.Range(1, 128), in.Range(1, 128), CV_8UC1);
   cv::Mat image(in.Range(1, 128), in.Range(1, 128), CV_8UC1);
   const tagRect32S searchRect{in.Range(-1000, 1000), in.Range(-1000, 1000), image.cols, image.rows};
@@ -39,16 +42,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   PatternMatcher matcher(param);
-  if (matcher.setTemplate(templ) != 0) return 0;
   std::vector<tagMatcherTarget> targets;
+  if (std::isnan(param.minScore) || std::isnan(param.maxOverlap) || std::isnan(param.toleranceAngle) ||
+      std::isnan(param.minReducedArea)) {
+    // Refused by both operations, also when the template was learned before
+    // the setting went bad.
+    if (matcher.setTemplate(templ) != -3 || !matcher.templateImage.empty()) __builtin_trap();
+    matcher.param = MatcherParam();
+    if (matcher.setTemplate(templ) != 0) __builtin_trap();
+    matcher.param = param;
+    if (matcher.match(image, searchRect, targets) != -6 || !targets.empty()) __builtin_trap();
+    return 0;
+  }
+  if (matcher.setTemplate(templ) != 0) __builtin_trap();
   const int found = matcher.match(image, searchRect, targets);
   if (found >= 0 && static_cast<size_t>(found) != targets.size()) __builtin_trap();
   if (found < 0 && !targets.empty()) __builtin_trap();
   if (param.maxTargets > 0 && found > param.maxTargets) __builtin_trap();
   // Every reported record is a valid match with a score the search accepted
-  // (narrowed to float) and an angle within -180 .. 180.
+  // (narrowed to float, the bound held within float's range) and an angle
+  // within -180 .. 180.
+  const float lowest = static_cast<float>(std::max<double>(-FLT_MAX, std::min<double>(param.minScore, FLT_MAX)));
   for (const tagMatcherTarget& t : targets) {
-    if (t.valid != 1 || !std::isfinite(t.score) || t.score < static_cast<float>(param.minScore)) __builtin_trap();
+    if (t.valid != 1 || !std::isfinite(t.score) || t.score < lowest) __builtin_trap();
     if (!(t.angle >= -180.0f && t.angle <= 180.0f)) __builtin_trap();
   }
   return 0;

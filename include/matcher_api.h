@@ -1,9 +1,12 @@
-// The three operations a tracking application calls, frame by frame:
+// The operations a tracking application calls, frame by frame, and the one
+// that releases a handle:
 //
 //   templateMatching::Tamsel_Matcher* h = nullptr;
 //   templateMatching::Matcher_Create(&h);
 //   templateMatching::Matcher_SetTemplate(h, firstFrame, objectRect);
 //   templateMatching::Matcher_Process(h, nextFrame, &status, &output);
+//   ...
+//   templateMatching::Matcher_Destory(h);
 //
 // Process searches a window of seven object sizes centred on status and
 // writes up to six matches, best first, into output->targets.
@@ -37,9 +40,9 @@ CORVINA_EXPORT void Matcher_SetTemplate(Tamsel_Matcher* handle, _qv_video_frame_
 CORVINA_EXPORT void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectStatus* status,
                                     tagOrva_Output* output);
 
-// Releases a handle and everything it owns. Part of the library, not exported
-// from the shared library.
-void Matcher_Destory(Tamsel_Matcher* handle);
+// Releases a handle and everything it owns; the handle is invalid afterwards.
+// A null handle (a failed create) is ignored.
+CORVINA_EXPORT void Matcher_Destory(Tamsel_Matcher* handle);
 
 }  // namespace templateMatching
 

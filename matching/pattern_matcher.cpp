@@ -22,6 +22,38 @@ cv::Point2f TurnDegrees(cv::Point2f point, cv::Point2f center, double degrees) {
   return ptRotatePt2f(point, center, degrees * CV_PI / 180);
 }
 
+// The top-level sweep: 0, step, 2 step, ... then -step, -2 step, ..., each
+// side ending with the first multiple that reaches the tolerance. From 180
+// degrees on it covers the circle once: the positive side stops at 180, the
+// negative side at the first angle within one step of the positive end round
+// the back of the circle, so no direction is searched twice and no gap is
+// wider than a step.
+void SweepAngles(double tolerance, double step, std::vector<double>& angles) {
+  angles.clear();
+  if (tolerance < 1e-7) {
+    angles.push_back(0.0);
+    return;
+  }
+  if (tolerance < 180) {
+    for (double a = 0; a < tolerance + step; a += step) angles.push_back(a);
+    for (double a = -step; a > -tolerance - step; a -= step) angles.push_back(a);
+    return;
+  }
+  double last = 0;
+  for (double a = 0; a <= 180; a += step) angles.push_back(last = a);
+  for (double a = -step; a > last - 360; a -= step) {
+    angles.push_back(a);
+    if (a <= last - 360 + step) break;
+  }
+}
+
+// Settings a search cannot be run with: a NaN compares false with every
+// threshold and bound, so it would silently find nothing or accept anything.
+bool UnusableSettings(const MatcherParam& param) {
+  return std::isnan(param.minScore) || std::isnan(param.maxOverlap) || std::isnan(param.toleranceAngle) ||
+         std::isnan(param.minReducedArea);
+}
+
 // What one search shares between its steps; the buffers are the matcher's.
 struct SearchContext {
   SearchWorkspace& ws;
@@ -38,14 +70,7 @@ void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData
   candidates.clear();
 
   std::vector<double>& angles = ctx.ws.angles;
-  angles.clear();
-  const double step = AngleStep(templ);
-  if (param.toleranceAngle < 1e-7) {
-    angles.push_back(0.0);
-  } else {
-    for (double a = 0; a < param.toleranceAngle + step; a += step) angles.push_back(a);
-    for (double a = -step; a > -param.toleranceAngle - step; a -= step) angles.push_back(a);
-  }
+  SweepAngles(param.toleranceAngle, AngleStep(templ), angles);
 
   const bool blockMode = (top.rows * top.cols) / (templ.rows * templ.cols) > 500 && param.maxTargets > 10;
   cv::Mat& rotated = ctx.ws.rotated;
@@ -90,10 +115,17 @@ void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData
     };
     if (value < threshold) continue;
     addCandidate();
-    for (int i = 0; i < param.maxTargets + 4; ++i) {
+    // maxTargets + 4 further peaks, counted in 64 bits and no more than the
+    // map has cells. A peak that comes back where the last one was ends the
+    // run: the suppression no longer changes the map, so every later peak
+    // would be that placement again, which the overlap filter removes as
+    // wholly covered.
+    const int64_t furtherPeaks = std::min<int64_t>(int64_t{param.maxTargets} + 4, static_cast<int64_t>(scores.total()));
+    for (int64_t i = 0; i < furtherPeaks; ++i) {
+      const cv::Point last = peak;
       peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
                        : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap);
-      if (value < threshold) break;
+      if (value < threshold || peak == last) break;
       addCandidate();
     }
   }
@@ -218,6 +250,7 @@ PatternMatcher::PatternMatcher(const MatcherParam& p) {
 int PatternMatcher::setTemplate(const cv::Mat& templ) {
   if (templ.empty()) return -1;
   if (templ.channels() > 1) return -2;
+  if (UnusableSettings(param)) return -3;
   templData.isLearned = false;
   templateImage.release();
   templateImage = templ.clone();
@@ -233,9 +266,13 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   if ((tc < image.cols && tr > image.rows) || (tc > image.cols && tr < image.rows)) return -2;
   if (static_cast<int64_t>(tr) * tc > static_cast<int64_t>(image.rows) * image.cols) return -3;
   if (!templData.isLearned) return -4;
+  if (UnusableSettings(param)) return -6;
 
   SearchContext ctx{workspace, 0, cv::Point2f()};
-  ctx.topLayer = TopLayerForArea(tr * tc, param.minReducedArea);
+  // A pyramid depth set after learning searches no deeper than the template
+  // was learned.
+  ctx.topLayer = std::min(TopLayerForArea(tr * tc, param.minReducedArea),
+                          static_cast<int>(templData.templPyramid.size()) - 1);
   cv::buildPyramid(image, workspace.pyramid, ctx.topLayer, cv::BORDER_DEFAULT);
   std::vector<double>& thresholds = workspace.thresholds;
   thresholds.resize(ctx.topLayer + 1);

@@ -32,7 +32,8 @@ struct s_TemplData {
 int GetTopLayer(cv::Mat* templ, int minDstLength);
 
 // Number of pyramid layers above level 0 for a template of `area` pixels: the
-// rule shared by learning and search, with the side sqrt(minReducedArea).
+// rule shared by learning and search, with the side sqrt(minReducedArea)
+// truncated; a negative or NaN minReducedArea counts as 0.
 int TopLayerForArea(int area, double minReducedArea);
 
 // Rebuilds `templData` from `templ`. Does not touch isLearned until the end.
@@ -147,7 +148,8 @@ void FilterWithScore(std::vector<s_MatchParameter>* candidates, double minScore)
 void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap);
 
 // Least-squares quadratic fit over the 3 x 3 x 3 neighbourhood of position and
-// angle around records[index]; writes the stationary point. Always true.
+// angle around records[index]; writes the stationary point, or 0, 0, 0 when
+// either system is singular. Always true.
 bool SubPixEsimation(std::vector<s_MatchParameter>* records, double* outX, double* outY, double* outAngle,
                      double angleStep, int index);
 

@@ -9,21 +9,34 @@ namespace templateMatching {
 
 namespace {
 
+// Truncated toward zero like a plain conversion, but held within +-limit so
+// that a huge value converts. Corners are held within 2^29 and extents
+// within 2^30: a clamped rectangle still reaches past every map, and corner
+// plus extent stays within int.
+int ClampedInt(double v, double limit) { return static_cast<int>(std::max(-limit, std::min(v, limit))); }
+
 // The placements around a found peak that would overlap it by more than
-// maxOverlap; no area at all when maxOverlap is 1 or more.
+// maxOverlap; no area at all when maxOverlap is 1 or more (or NaN). A very
+// negative maxOverlap gives a rectangle beyond every score map, which
+// suppresses the whole map.
 cv::Rect SuppressionRect(cv::Point maxLoc, cv::Size templateSize, double maxOverlap) {
   const double keep = 1 - maxOverlap;
-  return cv::Rect(static_cast<int>(maxLoc.x - templateSize.width * keep),
-                  static_cast<int>(maxLoc.y - templateSize.height * keep),
-                  static_cast<int>((2 * templateSize.width) * keep),
-                  static_cast<int>((2 * templateSize.height) * keep));
+  if (!(keep > 0)) return cv::Rect();
+  return cv::Rect(ClampedInt(maxLoc.x - templateSize.width * keep, 0x1p29),
+                  ClampedInt(maxLoc.y - templateSize.height * keep, 0x1p29),
+                  ClampedInt((2 * templateSize.width) * keep, 0x1p30),
+                  ClampedInt((2 * templateSize.height) * keep, 0x1p30));
 }
 
 void Suppress(cv::Mat& scoreMap, const cv::Rect& rect) {
   // cv::rectangle would still draw a rectangle whose width and height are
-  // both negative; such a suppression has no area.
+  // both negative; such a suppression has no area. The part inside the map
+  // is what cv::rectangle fills, without its coordinate arithmetic on huge
+  // rectangles.
   if (rect.width <= 0 || rect.height <= 0) return;
-  cv::rectangle(scoreMap, rect, cv::Scalar(-1.0), cv::FILLED, cv::LINE_8, 0);
+  const cv::Rect inside = rect & cv::Rect(0, 0, scoreMap.cols, scoreMap.rows);
+  if (inside.empty()) return;
+  cv::rectangle(scoreMap, inside, cv::Scalar(-1.0), cv::FILLED, cv::LINE_8, 0);
 }
 
 s_BlockMax::Block EvaluateBlock(const cv::Mat& scoreMap, const cv::Rect& rect) {

@@ -40,11 +40,18 @@ bool SubPixEsimation(std::vector<s_MatchParameter>* records, double* outX, doubl
     }
   }
 
-  const cv::Mat z = (design.t() * design).inv(cv::DECOMP_LU) * design.t() * scores;
+  // A singular system has no stationary point: the estimate is 0, 0, 0. The
+  // inverse is tested through cv::invert, whose failure is reported, rather
+  // than Mat::inv, which can leave a failed inverse unwritten.
+  *outX = *outY = *outAngle = 0;
+  cv::Mat inverse;
+  if (cv::invert(design.t() * design, inverse, cv::DECOMP_LU) == 0) return true;
+  const cv::Mat z = inverse * design.t() * scores;
   const double* c = z.ptr<double>();
   const cv::Mat k = (cv::Mat_<double>(3, 3) << 2 * c[0], c[3], c[4], c[3], 2 * c[1], c[5], c[4], c[5], 2 * c[2]);
   const cv::Mat t = (cv::Mat_<double>(3, 1) << -c[6], -c[7], -c[8]);
-  const cv::Mat stationary = k.inv(cv::DECOMP_LU) * t;
+  if (cv::invert(k, inverse, cv::DECOMP_LU) == 0) return true;
+  const cv::Mat stationary = inverse * t;
 
   *outX = stationary.at<double>(0);
   *outY = stationary.at<double>(1);

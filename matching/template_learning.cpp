@@ -1,6 +1,8 @@
 // Template learning: the template pyramid and its per-level statistics.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 
 #include <opencv2/imgproc.hpp>
 
@@ -12,7 +14,7 @@ namespace {
 
 // Quarters `area` (rounding down) until it is at most `limit`; the count is
 // the number of pyramid layers above full size.
-int QuarteringsUntil(int area, int limit) {
+int QuarteringsUntil(int area, int64_t limit) {
   int top = 0;
   while (area > limit) {
     area >>= 2;
@@ -45,12 +47,16 @@ void LevelStatistics(const cv::Mat& level, cv::Scalar& mean, double& variance) {
 }  // namespace
 
 int TopLayerForArea(int area, double minReducedArea) {
-  const int side = static_cast<int>(std::sqrt(minReducedArea));
+  // A negative or NaN bound counts as 0, a huge one as 2^62, so that the
+  // side converts to an integer and its square is exact in 64 bits; no
+  // template area lies between 2^62 and infinity.
+  const double bound = minReducedArea >= 0 ? std::min(minReducedArea, 0x1p62) : 0.0;
+  const int64_t side = static_cast<int64_t>(std::sqrt(bound));
   return QuarteringsUntil(area, side * side);
 }
 
 int GetTopLayer(cv::Mat* templ, int minDstLength) {
-  return QuarteringsUntil(templ->cols * templ->rows, minDstLength * minDstLength);
+  return QuarteringsUntil(templ->cols * templ->rows, int64_t{minDstLength} * minDstLength);
 }
 
 void LearnPattern(s_TemplData& templData, cv::Mat& templ, double& minReducedArea) {

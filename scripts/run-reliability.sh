@@ -16,14 +16,11 @@ fuzz_targets=(exported_operations_fuzzer region_extraction_fuzzer pattern_matche
 script_start=$SECONDS
 
 # clang with libFuzzer, and valgrind.
-missing=()
-command -v clang++ >/dev/null || missing+=(clang)
-command -v valgrind >/dev/null || missing+=(valgrind)
-dpkg -s libclang-rt-14-dev >/dev/null 2>&1 || missing+=(libclang-rt-14-dev)
+source scripts/lib/apt.sh
+packages=(clang valgrind libclang-rt-14-dev)
+mapfile -t missing < <(missing_packages "${packages[@]}")
 if [[ ${#missing[@]} -gt 0 || "${CI:-}" == "true" ]]; then
-  packages=(clang valgrind libclang-rt-14-dev)
-  apt-get install -y --no-install-recommends "${packages[@]}" >/dev/null ||
-    { apt-get update >/dev/null && apt-get install -y --no-install-recommends "${packages[@]}" >/dev/null; }
+  install_packages "${packages[@]}" >/dev/null
 fi
 bash scripts/install-deps.sh >/dev/null
 
@@ -45,7 +42,6 @@ step() {  # step NAME COMMAND...: runs one step, records its result and time
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=${root}/tests/reliability/lsan_suppressions.txt"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=${root}/tests/reliability/tsan_suppressions.txt"
 
 asan_suite() {

@@ -1,8 +1,12 @@
 // The matcher class family: parameters, the factory, the auxiliary
-// operations and the search's refusals.
+// operations, the search's refusals and settings at the ends of their range.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -156,4 +160,178 @@ TEST(Match, TemplateOfTheImageSizeIsAccepted) {
   EXPECT_GT(targets[0].score, 0.999f);
   EXPECT_NEAR(targets[0].centerX, 100 + 12.f, 1e-3);
   EXPECT_NEAR(targets[0].centerY, 200 + 9.f, 1e-3);
+}
+
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Top-level angle step of a template level whose larger side is `side`.
+double StepFor(int side) { return std::atan(2.0 / side) * 57.29577951308232; }
+
+// The exact template comes first, unturned, and the search's work stayed
+// bounded by the image: no more angles than one circle holds, at most one
+// candidate per top-level score cell and angle.
+void ExpectExactFirstWithBoundedWork(const PatternMatcher& matcher, const std::vector<tagMatcherTarget>& targets,
+                                     float centerX, float centerY) {
+  ASSERT_GE(targets.size(), 1u);
+  EXPECT_GT(targets[0].score, 0.999f);
+  EXPECT_NEAR(targets[0].centerX, centerX, 1e-3);
+  EXPECT_NEAR(targets[0].centerY, centerY, 1e-3);
+  EXPECT_NEAR(targets[0].angle, 0.f, 1e-4);
+  const int top = static_cast<int>(matcher.workspace.pyramid.size()) - 1;
+  const cv::Size level = matcher.workspace.pyramid[top].size();
+  const cv::Size templLevel = matcher.templData.templPyramid[top].size();
+  const size_t angles = matcher.workspace.angles.size();
+  EXPECT_LE(angles, static_cast<size_t>(360 / StepFor(std::max(templLevel.width, templLevel.height))) + 2);
+  // A turned level is at most its diagonal wide and high.
+  const double diagonal = std::hypot(level.width, level.height);
+  EXPECT_LE(matcher.workspace.candidates.size(), angles * static_cast<size_t>(diagonal * diagonal + 1));
+}
+
+}  // namespace
+
+TEST(MatcherSettings, ExtremesGiveTheirDocumentedResult) {
+  // A 16 x 16 template (top layer 0 by default) cut from a 64 x 64 scene:
+  // wherever a search takes place, the exact template comes first.
+  const cv::Mat scene = TexturedScene(64, 64, 21);
+  const cv::Mat templ = scene(cv::Rect(30, 20, 16, 16)).clone();
+  enum Result { kExactFirst, kNothing, kRefused, kDeepest };
+  struct Case {
+    const char* what;
+    void (*set)(MatcherParam&);
+    Result result;
+  } cases[] = {
+      {"minScore NaN", [](MatcherParam& p) { p.minScore = kNaN; }, kRefused},
+      {"maxOverlap NaN", [](MatcherParam& p) { p.maxOverlap = kNaN; }, kRefused},
+      {"toleranceAngle NaN", [](MatcherParam& p) { p.toleranceAngle = kNaN; }, kRefused},
+      {"minReducedArea NaN", [](MatcherParam& p) { p.minReducedArea = kNaN; }, kRefused},
+      {"maxTargets INT_MAX", [](MatcherParam& p) { p.maxTargets = INT_MAX; }, kExactFirst},
+      {"maxTargets INT_MAX - 3", [](MatcherParam& p) { p.maxTargets = INT_MAX - 3; }, kExactFirst},
+      {"maxTargets INT_MIN", [](MatcherParam& p) { p.maxTargets = INT_MIN; }, kExactFirst},
+      {"minScore +inf", [](MatcherParam& p) { p.minScore = kInf; }, kNothing},
+      {"minScore 1e300", [](MatcherParam& p) { p.minScore = 1e300; }, kNothing},
+      {"minScore -inf", [](MatcherParam& p) { p.minScore = -kInf; }, kExactFirst},
+      {"minScore -1e300", [](MatcherParam& p) { p.minScore = -1e300; }, kExactFirst},
+      {"maxOverlap +inf", [](MatcherParam& p) { p.maxOverlap = kInf; }, kExactFirst},
+      {"maxOverlap 1e9", [](MatcherParam& p) { p.maxOverlap = 1e9; }, kExactFirst},
+      {"maxOverlap -1e9", [](MatcherParam& p) { p.maxOverlap = -1e9; }, kExactFirst},
+      {"maxOverlap -inf", [](MatcherParam& p) { p.maxOverlap = -kInf; }, kExactFirst},
+      {"toleranceAngle 1e5", [](MatcherParam& p) { p.toleranceAngle = 1e5; }, kExactFirst},
+      {"toleranceAngle 1e9", [](MatcherParam& p) { p.toleranceAngle = 1e9; }, kExactFirst},
+      {"toleranceAngle +inf", [](MatcherParam& p) { p.toleranceAngle = kInf; }, kExactFirst},
+      {"toleranceAngle -inf", [](MatcherParam& p) { p.toleranceAngle = -kInf; }, kExactFirst},
+      {"minReducedArea -1", [](MatcherParam& p) { p.minReducedArea = -1; }, kDeepest},
+      {"minReducedArea -inf", [](MatcherParam& p) { p.minReducedArea = -kInf; }, kDeepest},
+      {"minReducedArea 0", [](MatcherParam& p) { p.minReducedArea = 0; }, kDeepest},
+      {"minReducedArea 1e300", [](MatcherParam& p) { p.minReducedArea = 1e300; }, kExactFirst},
+      {"minReducedArea +inf", [](MatcherParam& p) { p.minReducedArea = kInf; }, kExactFirst},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MatcherParam param;
+    c.set(param);
+    PatternMatcher matcher(param);
+    EXPECT_TRUE(matcher.isInited());
+    std::vector<tagMatcherTarget> targets(2);
+    if (c.result == kRefused) {
+      EXPECT_EQ(matcher.setTemplate(templ), -3);
+      EXPECT_TRUE(matcher.templateImage.empty());
+      // Learned with sane settings, then set to NaN: the search refuses too.
+      matcher.param = MatcherParam();
+      ASSERT_EQ(matcher.setTemplate(templ), 0);
+      c.set(matcher.param);
+      EXPECT_EQ(matcher.match(scene, tagRect32S{5, 7, 64, 64}, targets), -6);
+      EXPECT_TRUE(targets.empty());
+      // The template learned before stays in force.
+      EXPECT_EQ(matcher.setTemplate(scene(cv::Rect(0, 0, 8, 8))), -3);
+      EXPECT_EQ(matcher.templateImage.size(), templ.size());
+      continue;
+    }
+    ASSERT_EQ(matcher.setTemplate(templ), 0);
+    const int found = matcher.match(scene, tagRect32S{5, 7, 64, 64}, targets);
+    ASSERT_EQ(found, static_cast<int>(targets.size()));
+    if (c.result == kNothing) {
+      EXPECT_EQ(found, 0);
+      continue;
+    }
+    if (c.result == kDeepest) {
+      // 256 -> 64 -> 16 -> 4 -> 1 -> 0: five layers above full size, the
+      // top one a single pixel, searched like any other depth.
+      EXPECT_EQ(matcher.templData.templPyramid.size(), 6u);
+      EXPECT_EQ(matcher.workspace.pyramid.size(), 6u);
+      continue;
+    }
+    ExpectExactFirstWithBoundedWork(matcher, targets, 5 + 30 + 8.f, 7 + 20 + 8.f);
+  }
+}
+
+TEST(MatcherSettings, EveryBoundAtOnceStillFindsTheExactTemplate) {
+  // Every peak of every angle of the circle, however weak, with no
+  // suppression around it: the most work settings can ask for.
+  const cv::Mat scene = TexturedScene(28, 28, 27);
+  MatcherParam param;
+  param.maxTargets = INT_MAX;
+  param.minScore = -kInf;
+  param.maxOverlap = kInf;
+  param.toleranceAngle = kInf;
+  PatternMatcher matcher(param);
+  ASSERT_EQ(matcher.setTemplate(scene(cv::Rect(15, 10, 8, 8))), 0);
+  std::vector<tagMatcherTarget> targets;
+  ASSERT_GE(matcher.match(scene, tagRect32S{0, 0, 28, 28}, targets), 1);
+  ExpectExactFirstWithBoundedWork(matcher, targets, 19.f, 14.f);
+  // Without suppression the next peak of an angle is its first one again,
+  // and nothing after it could differ: one candidate per angle.
+  EXPECT_EQ(matcher.workspace.candidates.size(), matcher.workspace.angles.size());
+}
+
+TEST(MatcherSettings, ToleranceOf180OrMoreSweepsTheCircleOnce) {
+  // Every direction at most once, no gap wider than a step, and the same
+  // sweep for every tolerance from 180 on; the positive side as below 180.
+  const cv::Mat scene = TexturedScene(96, 96, 23);
+  for (const int side : {1, 3, 7, 16}) {
+    const double step = StepFor(side);
+    std::vector<double> reference;
+    for (const double tolerance : {180.0, 200.0, 1e5, 1e9, kInf}) {
+      SCOPED_TRACE(testing::Message() << "side " << side << " tolerance " << tolerance);
+      MatcherParam param;
+      param.toleranceAngle = tolerance;
+      param.minScore = 2;  // only the sweep matters here
+      PatternMatcher matcher(param);
+      ASSERT_EQ(matcher.setTemplate(scene(cv::Rect(40, 40, side, side))), 0);
+      std::vector<tagMatcherTarget> targets;
+      ASSERT_GE(matcher.match(scene, tagRect32S{0, 0, 96, 96}, targets), 0);
+      const std::vector<double>& angles = matcher.workspace.angles;
+      if (reference.empty()) reference = angles;
+      EXPECT_EQ(angles, reference);
+      std::vector<double> directions;
+      for (const double a : angles) directions.push_back(a < 0 ? a + 360 : a);
+      std::sort(directions.begin(), directions.end());
+      ASSERT_EQ(directions.front(), 0.0);
+      for (size_t i = 1; i < directions.size(); ++i) {
+        EXPECT_GT(directions[i] - directions[i - 1], 1e-9) << "twice near " << directions[i];
+        EXPECT_LE(directions[i] - directions[i - 1], step + 1e-9);
+      }
+      EXPECT_GT(360 - directions.back(), 1e-9);
+      EXPECT_LE(360 - directions.back(), step + 1e-9);
+      EXPECT_EQ(angles[1], step);
+    }
+  }
+}
+
+TEST(MatcherSettings, DeeperPyramidSetAfterLearningSearchesTheLearnedDepth) {
+  // minReducedArea lowered after learning asks for layers the template
+  // pyramid does not have; the search stops at the learned top.
+  const cv::Mat scene = TexturedScene(128, 128, 25);
+  PatternMatcher matcher{MatcherParam()};
+  ASSERT_EQ(matcher.setTemplate(scene(cv::Rect(40, 50, 32, 32))), 0);
+  ASSERT_EQ(matcher.templData.templPyramid.size(), 2u);
+  matcher.param.minReducedArea = 1;
+  std::vector<tagMatcherTarget> targets;
+  ASSERT_GE(matcher.match(scene, tagRect32S{0, 0, 128, 128}, targets), 1);
+  EXPECT_EQ(matcher.workspace.pyramid.size(), 2u);
+  EXPECT_GT(targets[0].score, 0.999f);
+  EXPECT_NEAR(targets[0].centerX, 56.f, 1e-3);
+  EXPECT_NEAR(targets[0].centerY, 66.f, 1e-3);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "matching/pattern_matching.h"
@@ -140,13 +141,14 @@ TEST(BlockMax, EqualMaximaGoToTheLaterBlock) {
   }
 }
 
-TEST(GetNextMaxLoc, OverlapOfOneOrMoreSuppressesNothing) {
+TEST(GetNextMaxLoc, OverlapOfOneOrMoreOrNaNSuppressesNothing) {
   cv::RNG rng(13);
   const cv::Mat original = RandomMap(40, 50, rng);
   double top;
   cv::Point peak;
   cv::minMaxLoc(original, nullptr, &top, nullptr, &peak);
-  for (const double maxOverlap : {1.0, 1.5, 3.0}) {
+  for (const double maxOverlap : {1.0, 1.5, 3.0, 1e300, std::numeric_limits<double>::infinity(),
+                                  std::numeric_limits<double>::quiet_NaN()}) {
     SCOPED_TRACE(maxOverlap);
     cv::Mat plain = original.clone();
     double value = 0;
@@ -193,4 +195,23 @@ TEST(GetNextMaxLoc, FullySuppressedMapReturnsTheFillValue) {
   double value = 0;
   GetNextMaxLoc(map, cv::Point(4, 3), cv::Size(5, 5), value, 0.0);  // (-1, -2) .. (8, 7)
   EXPECT_EQ(value, -1.0);
+}
+
+TEST(GetNextMaxLoc, HugelyNegativeOverlapSuppressesTheWholeMap) {
+  // 1 - maxOverlap times the template size leaves int far behind; the
+  // rectangle covers every map.
+  cv::RNG rng(23);
+  const cv::Mat original = RandomMap(30, 40, rng);
+  for (const double maxOverlap : {-1e9, -1e300, -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(maxOverlap);
+    cv::Mat plain = original.clone();
+    double value = 0;
+    GetNextMaxLoc(plain, cv::Point(39, 0), cv::Size(3, 3), value, maxOverlap);
+    EXPECT_EQ(value, -1.0);
+    EXPECT_EQ(cv::norm(plain, cv::Mat(original.size(), CV_32FC1, cv::Scalar(-1.0)), cv::NORM_INF), 0.0);
+    cv::Mat indexed = original.clone();
+    s_BlockMax index(indexed, cv::Size(3, 3));
+    GetNextMaxLoc(indexed, cv::Point(0, 29), cv::Size(3, 3), value, maxOverlap, index);
+    EXPECT_EQ(value, -1.0);
+  }
 }

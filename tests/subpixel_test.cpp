@@ -73,3 +73,24 @@ TEST(SubPixEsimation, SymmetricScoresGiveTheBestRecordItself) {
   EXPECT_NEAR(y, 2, 1e-9);
   EXPECT_NEAR(angle, 12.5, 1e-9);
 }
+
+TEST(SubPixEsimation, SingularSystemGivesZerosWhateverCameBefore) {
+  // A regular estimate first, so that anything it left behind would show.
+  const auto peaked = [](int dx, int dy, int k) {
+    return 0.9 - 0.1 * dx * dx - 0.05 * dy * dy - 0.02 * k * k + 0.01 * dx;
+  };
+  std::vector<s_MatchParameter> regular = Records(3, 1, 3, 3, 10, 2.0, peaked);
+  double x = 0, y = 0, angle = 0;
+  SubPixEsimation(&regular, &x, &y, &angle, 2.0, 1);
+  ASSERT_NEAR(x, 3.05, 1e-9);
+  ASSERT_NEAR(angle, 10, 1e-9);
+
+  // Scores of zero (a neighbourhood on the border of every map) fit the zero
+  // quadratic, which has no stationary point.
+  std::vector<s_MatchParameter> flat = Records(3, 1, 3, 3, 10, 2.0, [](int, int, int) { return 0.0; });
+  x = y = angle = 99;
+  EXPECT_TRUE(SubPixEsimation(&flat, &x, &y, &angle, 2.0, 1));
+  EXPECT_EQ(x, 0.0);
+  EXPECT_EQ(y, 0.0);
+  EXPECT_EQ(angle, 0.0);
+}

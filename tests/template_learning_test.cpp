@@ -2,7 +2,9 @@
 // what setTemplate keeps when it refuses an image.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -69,6 +71,28 @@ TEST(LearnPattern, LevelCountFollowsTheQuarteredArea) {
     const int side = static_cast<int>(std::sqrt(c.minReducedArea));
     EXPECT_EQ(GetTopLayer(&templ, side), static_cast<int>(c.levels.size()) - 1);
   }
+}
+
+TEST(TopLayerForArea, BoundsBeyondEveryAreaAndBelowZeroAreDefined) {
+  // Below 1 the side is 0: the area is quartered until nothing is left
+  // (4096 -> 1024 -> 256 -> 64 -> 16 -> 4 -> 1 -> 0). A bound beyond the
+  // largest area needs no pyramid.
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    int area;
+    double minReducedArea;
+    int top;
+  } cases[] = {
+      {4096, 0.0, 7},     {4096, 0.99, 7},   {4096, -1.0, 7},    {4096, -inf, 7},
+      {4096, std::numeric_limits<double>::quiet_NaN(), 7},       {4096, 4096.0, 0},
+      {4096, 1e300, 0},   {4096, inf, 0},    {INT_MAX, 1e19, 0}, {INT_MAX, 2.1e9, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.area << " bound " << c.minReducedArea);
+    EXPECT_EQ(TopLayerForArea(c.area, c.minReducedArea), c.top);
+  }
+  cv::Mat templ(64, 64, CV_8UC1, cv::Scalar(3));
+  EXPECT_EQ(GetTopLayer(&templ, 50000), 0);  // a side whose square leaves int
 }
 
 TEST(LearnPattern, LevelsAreSuccessiveReductionsWithTheirOwnStatistics) {

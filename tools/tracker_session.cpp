@@ -30,6 +30,8 @@ TrackerSession::TrackerSession() {
   output_.targets = targets_;
 }
 
+TrackerSession::~TrackerSession() { templateMatching::Matcher_Destory(handle_); }
+
 void TrackerSession::Learn(const CameraFrame& frame, tagRect32S rect) {
   templateMatching::Matcher_SetTemplate(handle_, FrameDescriptor(frame), rect);
   templateRect_ = rect;

@@ -15,6 +15,7 @@ class TrackerSession {
  public:
   // Throws an input error when the library hands back no matcher.
   TrackerSession();
+  ~TrackerSession();
   TrackerSession(const TrackerSession&) = delete;
   TrackerSession& operator=(const TrackerSession&) = delete;
 
@@ -27,9 +28,7 @@ class TrackerSession {
   FrameRecord Track(const CameraFrame& frame, int index);
 
  private:
-  // The shared library exports no destroy operation: the handle lives as
-  // long as the process.
-  templateMatching::Tamsel_Matcher* handle_ = nullptr;
+  templateMatching::Tamsel_Matcher* handle_ = nullptr;  // released by the destructor
   tagRect32S templateRect_{};
   tagObjectStatus status_{};
   tagMatcherTarget targets_[6]{};

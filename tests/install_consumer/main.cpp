@@ -1,5 +1,5 @@
 // A tracking application in miniature: it loads the installed library, asks
-// for a matcher handle and fails when it gets none.
+// for a matcher handle, fails when it gets none, and releases it.
 #include <cstdio>
 
 #include "matcher_api.h"
@@ -15,5 +15,6 @@ int main() {
     return 1;
   }
   std::printf("Matcher_Create stored a handle\n");
+  templateMatching::Matcher_Destory(handle);
   return 0;
 }

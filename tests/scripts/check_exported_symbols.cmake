@@ -12,9 +12,10 @@ endforeach()
 list(SORT found)
 set(expected
   _ZN16templateMatching14Matcher_CreateEPPNS_14Tamsel_MatcherE
+  _ZN16templateMatching15Matcher_DestoryEPNS_14Tamsel_MatcherE
   _ZN16templateMatching15Matcher_ProcessEPNS_14Tamsel_MatcherE17_qv_video_frame_sP15tagObjectStatusP14tagOrva_Output
   _ZN16templateMatching19Matcher_SetTemplateEPNS_14Tamsel_MatcherE17_qv_video_frame_s10tagRect32S)
 if(NOT found STREQUAL expected)
-  message(FATAL_ERROR "exported symbols differ from the three operations:\n  found: ${found}\n  expected: ${expected}")
+  message(FATAL_ERROR "exported symbols differ from the four operations:\n  found: ${found}\n  expected: ${expected}")
 endif()
-message(STATUS "exactly the three operations are exported")
+message(STATUS "exactly the four operations are exported")

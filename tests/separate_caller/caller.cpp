@@ -57,6 +57,7 @@ static_assert(sizeof(tagMatcherTarget) == 68 && sizeof(tagOrva_Output) == 96, "c
 using CreateFn = void (*)(templateMatching::Tamsel_Matcher**);
 using SetTemplateFn = void (*)(templateMatching::Tamsel_Matcher*, _qv_video_frame_s, tagRect32S);
 using ProcessFn = void (*)(templateMatching::Tamsel_Matcher*, _qv_video_frame_s, tagObjectStatus*, tagOrva_Output*);
+using DestroyFn = void (*)(templateMatching::Tamsel_Matcher*);
 
 namespace {
 
@@ -146,7 +147,9 @@ int main(int argc, char** argv) {
       dlsym(lib, "_ZN16templateMatching19Matcher_SetTemplateEPNS_14Tamsel_MatcherE17_qv_video_frame_s10tagRect32S"));
   auto process = reinterpret_cast<ProcessFn>(dlsym(
       lib, "_ZN16templateMatching15Matcher_ProcessEPNS_14Tamsel_MatcherE17_qv_video_frame_sP15tagObjectStatusP14tagOrva_Output"));
-  if (create == nullptr || setTemplate == nullptr || process == nullptr) {
+  auto destroy =
+      reinterpret_cast<DestroyFn>(dlsym(lib, "_ZN16templateMatching15Matcher_DestoryEPNS_14Tamsel_MatcherE"));
+  if (create == nullptr || setTemplate == nullptr || process == nullptr || destroy == nullptr) {
     std::fprintf(stderr, "missing exported operation\n");
     return 1;
   }
@@ -192,10 +195,10 @@ int main(int argc, char** argv) {
                   names[f], output.targetCount, targets[0].centerX, targets[0].centerY, targets[0].score, expectX, expectY,
                   ok ? "ok" : "FAILED");
       if (!ok) ++failures;
-      // The handle is deliberately not released: the library exports no
-      // destroy operation.
+      destroy(handle);
     }
   }
   std::printf("%d passed, %d failed\n", checks - failures, failures);
+  dlclose(lib);
   return failures == 0 ? 0 : 1;
 }
