@@ -1,6 +1,7 @@
 // Our coarse-to-fine search against what a user would otherwise write: an
 // exhaustive full-resolution cv::matchTemplate(TM_CCOEFF_NORMED) over the same
-// window, and one cv::buildPyramid pass as the floor of reading the window.
+// window, and one cv::buildPyramid pass as the floor of reading the window;
+// and a huge object status against a search whose window is the frame.
 //
 // OpenCV runs on one thread here, as on an embedded tracker core. Times on a
 // shared machine vary from run to run: --benchmark_repetitions=5 makes the
@@ -161,6 +162,45 @@ void BM_RotatedExhaustive(benchmark::State& state) {
   state.counters["angles"] = angles;
 }
 
+// A status of any size against a search whose window is the frame: on a
+// 640 x 480 Y8 frame, a template of range(0) pixels, found by a status of
+// its own position and the size 4681 (a 32767 x 32767 window), or by a
+// status whose window is the frame.
+constexpr int kFrameWidth = 640, kFrameHeight = 480;
+
+void StatusSearch(benchmark::State& state, bool huge) {
+  static const corvina_test::FrameBuffer frame(corvina_test::TexturedScene(kFrameWidth, kFrameHeight, 77),
+                                               PIXEL_FMT_Y8);
+  const int side = static_cast<int>(state.range(0));
+  Tamsel_Matcher* handle = nullptr;
+  Matcher_Create(&handle);
+  Matcher_SetTemplate(handle, frame.frame(), tagRect32S{300, 220, side, side});
+  tagObjectStatus status{};
+  status.centerX = huge ? 300 + side / 2.f : kFrameWidth / 2.f;
+  status.centerY = huge ? 220 + side / 2.f : kFrameHeight / 2.f;
+  status.width = huge ? 4681.f : kFrameWidth / 7.f;
+  status.height = huge ? 4681.f : kFrameHeight / 7.f;
+  tagMatcherTarget targets[6];
+  tagOrva_Output output{};
+  output.targets = targets;
+  for (auto _ : state) {
+    Matcher_Process(handle, frame.frame(), &status, &output);
+    benchmark::DoNotOptimize(output.targetCount);
+  }
+  if (output.targetCount < 1) state.SkipWithError("target not found");
+  Matcher_Destory(handle);
+}
+
+void BM_FrameSizedWindow(benchmark::State& state) { StatusSearch(state, false); }
+void BM_HugeStatus(benchmark::State& state) { StatusSearch(state, true); }
+
+const std::vector<int64_t> kStatusSides = {16, 32, 64};
+
+void StatusSides(benchmark::internal::Benchmark* b) {
+  for (int64_t s : kStatusSides) b->Arg(s);
+  b->Unit(benchmark::kMicrosecond);
+}
+
 const std::vector<int64_t> kSides = {16, 24, 32, 48, 64, 96};
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -181,6 +221,8 @@ BENCHMARK(BM_Exhaustive)->Name("Exhaustive")->Apply(Sizes);
 BENCHMARK(BM_PyramidFloor)->Name("PyramidFloor")->Apply(Sizes);
 BENCHMARK(BM_RotatedSearch)->Name("Rotated/Ours")->Apply(RotationCases);
 BENCHMARK(BM_RotatedExhaustive)->Name("Rotated/Exhaustive")->Apply(RotationCases)->Iterations(2);
+BENCHMARK(BM_FrameSizedWindow)->Name("Status/FrameSized")->Apply(StatusSides);
+BENCHMARK(BM_HugeStatus)->Name("Status/Huge")->Apply(StatusSides);
 
 // Collects the time of every benchmark for the ratio table: the median when
 // it runs repeatedly (--benchmark_repetitions), else its single run.
@@ -218,6 +260,11 @@ void PrintRatios(const std::map<std::string, double>& t) {
       std::printf("%6lld %9lld %16.1f\n", static_cast<long long>(s), static_cast<long long>(tol),
                   Ratio(t, "Rotated/Exhaustive/" + n + "/iterations:2", "Rotated/Ours/" + n));
     }
+  }
+  std::printf("%8s %22s\n", "template", "huge status/frame-sized");
+  for (int64_t s : kStatusSides) {
+    const std::string n = std::to_string(s);
+    std::printf("%8s %22.2f\n", n.c_str(), Ratio(t, "Status/Huge/" + n, "Status/FrameSized/" + n));
   }
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);

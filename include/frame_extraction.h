@@ -16,13 +16,19 @@
 
 #include "interface_records.h"
 
+// Largest frame width and height the extractors address: their clip and the
+// frame size they hand to the copies are 16-bit. A wider or taller frame
+// gives the clip (0, 0, 0, 0), so nothing of it is ever read or written.
+constexpr int QV_FRAME_MAX_SIDE = 32767;
+
 // Clips `rect` against a W x H frame:
 //   minX = x limited to 0..W-1 (0 when W <= 1), minY likewise with H,
 //   maxX = x+w raised to 0 then lowered to W-1, maxY likewise with H-1.
 // The end is clamped to W-1, so a request reaching the right edge loses the
 // frame's last column. x+w and y+h are summed in 64 bits, so no request
 // overflows. The clipped block is columns minX..maxX-1 and rows
-// minY..maxY-1; it is empty when either extent is 0 or less.
+// minY..maxY-1; it is empty when either extent is 0 or less, and always
+// when W or H exceeds QV_FRAME_MAX_SIDE.
 tagMINMAXRECT QV_FRAME_clipRect(int width, int height, tagRect32S rect);
 
 // 16-bit grey output. Factor 1 copies the clipped block; any other positive

@@ -17,6 +17,10 @@ enum : int32_t {
 
 // One video frame. Plane 0 is read as tightly packed rows of `width` pixels;
 // the strides and plane 1 matter only to the frame dump.
+// `width` and `height` may be at most 32,767 (QV_FRAME_MAX_SIDE): regions are
+// cut with 16-bit coordinates. Of a wider or taller frame nothing is read:
+// the process operation reports 0 targets and the set-template operation
+// keeps the previous template.
 struct _qv_video_frame_s {
   int32_t width;
   int32_t height;

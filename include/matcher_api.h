@@ -30,13 +30,17 @@ class Tamsel_Matcher;
 CORVINA_EXPORT void Matcher_Create(Tamsel_Matcher** handle);
 
 // Learns the template from `rect` of `frame`. Only the part of `rect` inside
-// the frame is learned; when none of it is, or the pixel format is not one of
-// the four known codes, the previous template stays in force.
+// the frame is learned; when none of it is, the pixel format is not one of
+// the four known codes, or the frame is wider or taller than 32,767 pixels,
+// the previous template stays in force.
 CORVINA_EXPORT void Matcher_SetTemplate(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagRect32S rect);
 
 // Searches the window of seven object sizes around `status` and fills
-// output->targetCount and output->targets[0 .. targetCount-1]. A null handle
-// (a failed create) reports 0 targets, and set-template ignores it.
+// output->targetCount and output->targets[0 .. targetCount-1]. Only the part
+// of the window that can hold a placement overlapping the frame is searched,
+// so a status of any size costs about a frame-sized search. A frame wider or
+// taller than 32,767 pixels reports 0 targets; so does a null handle (a
+// failed create), which set-template ignores.
 CORVINA_EXPORT void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectStatus* status,
                                     tagOrva_Output* output);
 

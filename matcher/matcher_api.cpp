@@ -1,18 +1,15 @@
 // The exported operations.
 #include "matcher_api.h"
 
-#include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "matcher/frame_region.h"
+#include "matcher/window_search.h"
 #include "matching/pattern_matcher.h"
 
 namespace templateMatching {
 
 namespace {
-
-constexpr size_t kMaxOutputTargets = 6;  // room the caller's output array has
 
 MatcherParam ExportedParam() {
   MatcherParam param;
@@ -54,13 +51,15 @@ void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectS
     output->targetCount = 0;
     return;
   }
-  CutFrameWindow(*handle, frame, window, handle->windowImage);
+  // A window of negative size cannot become an image.
+  if (window.width < 0 || window.height < 0) CV_Error(cv::Error::StsBadSize, "search window of negative size");
   output->targetCount = 0;
-  const int found = handle->match(handle->windowImage, window, handle->results);
-  if (found <= 0) return;
-  output->targetCount = found;
-  const size_t copied = std::min(handle->results.size(), kMaxOutputTargets);
-  std::memcpy(output->targets, handle->results.data(), copied * sizeof(tagMatcherTarget));
+  // Every handle is made by Matcher_Create. Only the part of the window that
+  // can hold a match is cut and searched, so the frame, not the status,
+  // bounds the cost.
+  const tagRect32S part = SearchedPart(static_cast<const BaseMatcher&>(*handle), frame, window);
+  if (part.width <= 0 || part.height <= 0) return;
+  SearchFrameWindow(*handle, frame, part, output);
 }
 
 void Matcher_Destory(Tamsel_Matcher* handle) {

@@ -434,4 +434,48 @@ TEST(FrameExtractionCopies, MatchBruteForceOnRandomRequests) {
   }
 }
 
+// Frame sides around the 16-bit limit of the clip, in every format, with
+// requests near the origin, near the far end and over the whole frame. Up to
+// 32,767 the block is copied exactly; beyond it (where a 16-bit side would
+// wrap, even to a small positive number) the clip is (0, 0, 0, 0) and not
+// one sample is written, at either factor.
+TEST(FrameExtractionLimit, FramesBeyondTheClipRangeYieldNothing) {
+  struct Size {
+    int width, height;
+  };
+  const Size sizes[] = {{32766, 3}, {32767, 3}, {32768, 3}, {40000, 3}, {65537, 2},
+                        {3, 32767}, {3, 32768}, {3, 40000}, {2, 65537}};
+  for (const Size& s : sizes) {
+    const TestFrame frame(s.width, s.height, 4242u);
+    const bool fits = s.width <= QV_FRAME_MAX_SIDE && s.height <= QV_FRAME_MAX_SIDE;
+    const tagRect32S requests[] = {{100 % s.width, 0, 20, 2},
+                                   {s.width - 30, s.height - 2, 40, 5},
+                                   {0, 0, s.width, s.height}};
+    for (const tagRect32S& rect : requests) {
+      for (const int32_t format : kKnownFormats) {
+        SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << ", request (" << rect.x << ", " << rect.y
+                                        << ", " << rect.width << ", " << rect.height << "), format " << format);
+        const tagMINMAXRECT expected = fits ? referenceClip(s.width, s.height, rect) : tagMINMAXRECT{0, 0, 0, 0};
+        const size_t room = static_cast<size_t>(s.width) * s.height + 16;
+        std::vector<uint16_t> dst16(room, kSentinel16);
+        std::vector<uint8_t> dst8(room, kSentinel8);
+        for (const int factor : {1, 2}) {
+          tagMINMAXRECT clip{-1, -1, -1, -1};
+          QV_FRAME_pyrDownToY16(frame.frame(format), dst16.data(), factor, rect, clip);
+          EXPECT_TRUE(sameClip(clip, expected)) << clipText(clip) << " expected " << clipText(expected);
+          if (factor == 1) {
+            EXPECT_EQ(firstMismatch(dst16, frame, format, expected, fits, kSentinel16), -1);
+          } else if (!fits) {
+            EXPECT_EQ(std::count(dst16.begin(), dst16.end(), kSentinel16), static_cast<long>(room));
+          }
+        }
+        tagMINMAXRECT clip{-1, -1, -1, -1};
+        QV_FRAME_pyrDownToY8(frame.frame(format), dst8.data(), 1, rect, clip);
+        EXPECT_TRUE(sameClip(clip, expected)) << clipText(clip) << " expected " << clipText(expected);
+        EXPECT_EQ(firstMismatch(dst8, frame, format, expected, fits && format != PIXEL_FMT_Y16, kSentinel8), -1);
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -23,6 +23,9 @@ int clampEnd(int64_t end, int size) {
   return static_cast<int>(end);
 }
 
+// A frame whose sides the 16-bit clip and copies can address.
+bool fitsClip(int width, int height) { return width <= QV_FRAME_MAX_SIDE && height <= QV_FRAME_MAX_SIDE; }
+
 int rgbGrey(const uint8_t* pixel) { return (pixel[0] + pixel[1] + pixel[2]) / 3; }
 
 // Clips `rect`, stores the clip, and hands every row of the clipped block to
@@ -61,7 +64,8 @@ void resampleBlock(int width, int height, tagRect32S rect, uint16_t* dst, int ds
 }  // namespace
 
 tagMINMAXRECT QV_FRAME_clipRect(int width, int height, tagRect32S rect) {
-  tagMINMAXRECT clip;
+  tagMINMAXRECT clip{0, 0, 0, 0};
+  if (!fitsClip(width, height)) return clip;
   clip.minX = static_cast<int16_t>(clampStart(rect.x, width));
   clip.minY = static_cast<int16_t>(clampStart(rect.y, height));
   clip.maxX = static_cast<int16_t>(clampEnd(static_cast<int64_t>(rect.x) + rect.width, width));
@@ -119,6 +123,8 @@ void IMGO_GetSubImgRGB(const uint8_t* src, int width, int height, tagRect32S rec
 
 void QV_FRAME_pyrDownToY16(_qv_video_frame_s frame, uint16_t* dst, int factor, tagRect32S rect, tagMINMAXRECT& clip) {
   clip = QV_FRAME_clipRect(frame.width, frame.height, rect);
+  // The copies take the frame size as 16-bit values.
+  if (!fitsClip(frame.width, frame.height)) return;
   const tagRect32S block = {clip.minX, clip.minY, clip.maxX - clip.minX, clip.maxY - clip.minY};
   const auto width = static_cast<int16_t>(frame.width);
   const auto height = static_cast<int16_t>(frame.height);
@@ -154,7 +160,7 @@ void QV_FRAME_pyrDownToY16(_qv_video_frame_s frame, uint16_t* dst, int factor, t
 
 void QV_FRAME_pyrDownToY8(_qv_video_frame_s frame, uint8_t* dst, int factor, tagRect32S rect, tagMINMAXRECT& clip) {
   clip = QV_FRAME_clipRect(frame.width, frame.height, rect);
-  if (factor != 1) return;
+  if (factor != 1 || !fitsClip(frame.width, frame.height)) return;
   const tagRect32S block = {clip.minX, clip.minY, clip.maxX - clip.minX, clip.maxY - clip.minY};
   const auto width = static_cast<int16_t>(frame.width);
   const auto height = static_cast<int16_t>(frame.height);

@@ -199,3 +199,142 @@ TEST(BadObjectStatus, SixteenBitWindowBeyondTheInitialBufferAndTheFrame) {
   EXPECT_NEAR(out.targets[0].centerY, 250.f, 1e-3);
   EXPECT_TRUE(out.UntouchedFrom(out.record.targetCount));
 }
+
+namespace {
+
+// Frames with one side around the 16-bit limit of the extractors' clip and a
+// small other side. A 12 x 12 texture block sits near the origin and near
+// the far end.
+struct FrameSizeCase {
+  int width, height;
+  bool readable;  // both sides at most 32,767
+};
+
+const FrameSizeCase kFrameSizeCases[] = {
+    {32766, 16, true}, {32767, 16, true},  {32768, 16, false}, {40000, 16, false}, {65537, 16, false},
+    {16, 32767, true}, {16, 32768, false}, {16, 40000, false}, {16, 65537, false},
+};
+
+}  // namespace
+
+// Up to the limit the template is learned from the frame and found again
+// near either end of it; beyond it set-template keeps the previous template
+// and process reports 0 targets, also for an all-zero frame right after a
+// normal frame whose window the handle still holds.
+TEST(FrameSizeAroundTheClipLimit, EndsInItsDocumentedResultInEveryFormat) {
+  for (const FrameSizeCase& c : kFrameSizeCases) {
+    const bool wide = c.width > c.height;
+    const cv::Mat scene = TexturedScene(c.width, c.height, 23);
+    const cv::Mat zero(c.height, c.width, CV_8UC1, cv::Scalar(0));
+    const tagRect32S blocks[] = {wide ? tagRect32S{100, 2, 12, 12} : tagRect32S{2, 100, 12, 12},
+                                 wide ? tagRect32S{c.width - 40, 2, 12, 12} : tagRect32S{2, c.height - 40, 12, 12}};
+    for (const int32_t format : kFormats) {
+      FrameBuffer frame(scene, format);
+      FrameBuffer zeroFrame(zero, format);
+      for (const tagRect32S& block : blocks) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << ", format " << format << ", block at "
+                                        << block.x << ", " << block.y);
+        Handle h = HandleWithPriorTemplate(format);
+        const cv::Mat prior = TemplateOf(h).clone();
+        // A normal search first, so that the handle holds a window of the
+        // prior scene with the template in it.
+        FrameBuffer priorFrame(PriorScene(), format);
+        tagObjectStatus priorStatus = StatusAt(28, 28, 16, 16);
+        Output priorOut;
+        Matcher_Process(h.get(), priorFrame.frame(), &priorStatus, &priorOut.record);
+        ASSERT_GE(priorOut.record.targetCount, 1);
+
+        Matcher_SetTemplate(h.get(), frame.frame(), block);
+        if (c.readable) {
+          ASSERT_EQ(TemplateOf(h).size(), cv::Size(12, 12));
+          if (format != PIXEL_FMT_Y16) {
+            EXPECT_TRUE(SameImage(TemplateOf(h), scene(cv::Rect(block.x, block.y, 12, 12))));
+          }
+        } else {
+          EXPECT_TRUE(SameImage(TemplateOf(h), prior));
+        }
+
+        const float cx = block.x + 6.f, cy = block.y + 6.f;
+        tagObjectStatus status = StatusAt(cx, cy, 12, 12);
+        Output out;
+        Matcher_Process(h.get(), frame.frame(), &status, &out.record);
+        if (c.readable) {
+          ASSERT_GE(out.record.targetCount, 1);
+          EXPECT_GT(out.targets[0].score, 0.99f);
+          EXPECT_EQ(out.targets[0].centerX, cx);
+          EXPECT_EQ(out.targets[0].centerY, cy);
+        } else {
+          EXPECT_EQ(out.record.targetCount, 0);
+          EXPECT_TRUE(out.UntouchedFrom(0));
+        }
+
+        if (c.readable) continue;
+        Matcher_Process(h.get(), priorFrame.frame(), &priorStatus, &priorOut.record);
+        Output zeroOut;
+        Matcher_Process(h.get(), zeroFrame.frame(), &status, &zeroOut.record);
+        EXPECT_EQ(zeroOut.record.targetCount, 0);
+        EXPECT_TRUE(zeroOut.UntouchedFrom(0));
+      }
+    }
+  }
+}
+
+namespace {
+
+// Statuses from a tracker whose filter diverged, on a 640 x 480 frame with
+// a 32 x 32 template at (300, 220), centre (316, 236).
+struct StatusCase {
+  const char* what;
+  float cx, cy, w, h;
+  bool finds;  // the window holds the template: it is found where it is
+};
+
+const StatusCase kStatusCases[] = {
+    {"object of the template's size", 316, 236, 32, 32, true},
+    {"denormal size", 316, 236, 1e-40f, 1e-40f, false},
+    {"size of a thousandth", 316, 236, 1e-3f, 1e-3f, false},
+    {"window smaller than the template", 316, 236, 4, 4, false},
+    {"window just holding the template", 316, 236, 4.72f, 4.72f, true},  // (299, 219, 33, 33)
+    {"three times the frame", 316, 236, 300, 300, true},
+    {"size 4681: a 32767 window", 316, 236, 4681, 4681, true},
+    {"size 1e5", 316, 236, 1e5f, 1e5f, true},
+    {"wide and flat", 316, 236, 1e6f, 5, true},
+    {"narrow and tall", 316, 236, 5, 1e6f, true},
+    {"size 3e8: a window of 2.1e9", 316, 236, 3e8f, 3e8f, true},
+    {"centre a million off, window over the frame", -1e6f, 2e6f, 1e6f, 1e6f, true},
+    {"size 1e9: a window beyond 32 bits", 316, 236, 1e9f, 1e9f, false},
+    {"largest float size", 316, 236, 3.4e38f, 3.4e38f, false},
+    {"centre 1e9 off, window beside the frame", 1e9f, 236, 1e8f, 32, false},
+    {"centre 1e9 off, window beyond 32 bits", 1e9f, 1e9f, 32, 32, false},
+    {"centre not a number", kNan, 236, 32, 32, false},
+    {"size not a number", 316, 236, kNan, 32, false},
+    {"size infinite", 316, 236, kInf, kInf, false},
+    {"centre minus infinity", -kInf, 236, 32, 32, false},
+};
+
+}  // namespace
+
+TEST(ObjectStatusFromTinyToHuge, EndsInItsDocumentedResultInEveryFormat) {
+  const cv::Mat scene = TexturedScene(640, 480, 12);
+  for (const int32_t format : kFormats) {
+    FrameBuffer frame(scene, format);
+    Handle h = CreateHandle();
+    Matcher_SetTemplate(h.get(), frame.frame(), tagRect32S{300, 220, 32, 32});
+    for (const StatusCase& c : kStatusCases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", format " << format);
+      tagObjectStatus status = StatusAt(c.cx, c.cy, c.w, c.h);
+      Output out;
+      Matcher_Process(h.get(), frame.frame(), &status, &out.record);
+      if (!c.finds) {
+        EXPECT_EQ(out.record.targetCount, 0);
+        EXPECT_TRUE(out.UntouchedFrom(0));
+        continue;
+      }
+      ASSERT_GE(out.record.targetCount, 1);
+      EXPECT_GT(out.targets[0].score, 0.9f);
+      EXPECT_EQ(out.targets[0].centerX, 316.f);
+      EXPECT_EQ(out.targets[0].centerY, 236.f);
+      EXPECT_TRUE(out.UntouchedFrom(out.record.targetCount));
+    }
+  }
+}
