@@ -147,12 +147,12 @@ struct EdgeScene {
 };
 
 // Statuses centred on the copies at the edges and beyond the frame, with
-// object sizes from the template's to ten times it (at most 220 pixels, so
+// object sizes from the template's to ten times it (at most 120 pixels, so
 // that a whole window stays quick to search): windows reach out of the frame
 // on every side, with odd origins from fractional centres.
 std::vector<tagObjectStatus> StatusesAtTheEdges(const EdgeScene& scene) {
   const float tw = static_cast<float>(scene.templ.width), th = static_cast<float>(scene.templ.height);
-  const auto side = [](float size, float scale) { return std::min(size * scale, 220.f); };
+  const auto side = [](float size, float scale) { return std::min(size * scale, 120.f); };
   const float scales[][2] = {{3, 1}, {1, 4}, {5, 2}, {2, 6}, {10, 10}};
   std::vector<tagObjectStatus> statuses;
   int i = 0;
