@@ -2,68 +2,17 @@
 // standard error and the documented exit code, never a crash.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "run_tool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  bool exited = false;  // false: killed by a signal
-  int code = -1;
-  std::string stderrText;
-};
-
-// The non-empty pieces of `text` between separators.
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> words;
-  std::stringstream in(text);
-  for (std::string word; std::getline(in, word, separator);) {
-    if (!word.empty()) words.push_back(word);
-  }
-  return words;
-}
-
-Outcome RunTool(const std::vector<std::string>& args, const fs::path& workDir) {
-  const fs::path errPath = workDir / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argvText = Split(CORVINA_TRACK_EMULATOR, '|');
-  argvText.push_back(CORVINA_TRACK_EXE);
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Outcome outcome;
-  EXPECT_EQ(spawned, 0) << "cannot start " << argv[0];
-  if (spawned != 0) return outcome;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  outcome.exited = WIFEXITED(status);
-  if (outcome.exited) outcome.code = WEXITSTATUS(status);
-  std::ifstream in(errPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  outcome.stderrText = text.str();
-  return outcome;
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -140,12 +89,12 @@ TEST_F(BadInput, OneLineAndTheExitCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome o = RunTool(c.args, dir_);
+    const ToolOutcome o = RunTool(c.args, dir_);
     ASSERT_TRUE(o.exited) << "the tool did not exit by itself";
     EXPECT_EQ(o.code, c.code);
     // The error is the last line; a failure met while tracking may follow
     // the one line that announces the run, and nothing else.
-    const std::vector<std::string> lines = Split(o.stderrText, '\n');
+    const std::vector<std::string> lines = SplitText(o.stderrText, '\n');
     ASSERT_FALSE(lines.empty());
     ASSERT_LE(lines.size(), 2u) << o.stderrText;
     EXPECT_EQ(lines.back().rfind("corvina-track: ", 0), 0u) << o.stderrText;
@@ -173,7 +122,7 @@ TEST_F(BadInput, TheSameFilesWithSoundArgumentsTrack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome o = RunTool(c.args, dir_);
+    const ToolOutcome o = RunTool(c.args, dir_);
     ASSERT_TRUE(o.exited);
     EXPECT_EQ(o.code, 0) << o.stderrText;
   }
