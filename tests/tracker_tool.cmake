@@ -56,7 +56,19 @@ if(CORVINA_BUILD_TOOLS)
                      --overview overview-${format}.png
              WORKING_DIRECTORY "${tracker_run_dir}")
   endforeach()
+  # The class API with the sub-pixel switch: every centre within 0.6 px, which
+  # whole-pixel centres miss (0.76 px at worst).
+  add_test(NAME tracker_default_subpixel
+           COMMAND corvina-track --subpixel --check-accuracy 0.6 --csv subpixel.csv --overview overview-subpixel.png
+           WORKING_DIRECTORY "${tracker_run_dir}")
+  # The target turning up to 25 degrees either way, followed with a 30-degree
+  # tolerance: centre and angle checked on every frame.
+  add_test(NAME tracker_rotate_accuracy
+           COMMAND corvina-track --scene rotate --tolerance 30 --subpixel --check-accuracy 1.0 --check-angle 3.0
+                   --csv rotate.csv --overview overview-rotate.png
+           WORKING_DIRECTORY "${tracker_run_dir}")
   set_tests_properties(tracker_default_accuracy tracker_default_accuracy_y8 tracker_default_accuracy_nv12
-                       tracker_default_accuracy_rgb24 PROPERTIES LABELS "tool")
+                       tracker_default_accuracy_rgb24 tracker_default_subpixel tracker_rotate_accuracy
+                       PROPERTIES LABELS "tool")
   endif()
 endif()

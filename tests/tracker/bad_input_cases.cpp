@@ -67,6 +67,23 @@ TEST_F(BadInput, OneLineAndTheExitCode) {
       {"input without rectangle", {In("first.pgm")}, 2, "--rect x,y,w,h is needed"},
       {"accuracy check on real input", {In("first.pgm"), "--rect", "0,0,8,8", "--check-accuracy", "1"}, 2,
        "--check-accuracy needs the generated sequence"},
+      {"angle check on real input", {In("first.pgm"), "--rect", "0,0,8,8", "--check-angle", "1"}, 2,
+       "--check-angle needs the generated sequence"},
+      {"scene with input", {In("first.pgm"), "--rect", "0,0,8,8", "--scene", "rotate"}, 2,
+       "--scene picks a generated sequence"},
+      {"unknown scene", {"--scene", "spin"}, 2, "--scene wants plain or rotate, not 'spin'"},
+      {"tolerance beyond half a turn", {"--tolerance", "181"}, 2, "--tolerance wants degrees from 0 to 180"},
+      {"negative tolerance", {"--tolerance", "-1"}, 2, "--tolerance wants degrees from 0 to 180"},
+      {"tolerance not a number", {"--tolerance", "nan"}, 2, "--tolerance wants degrees"},
+      {"negative target count", {"--max-targets", "-1"}, 2, "--max-targets wants a count from 0 to 1000"},
+      {"fractional target count", {"--max-targets", "2.5"}, 2, "--max-targets: '2.5' is not an integer"},
+      {"score beyond one", {"--min-score", "1.5"}, 2, "--min-score wants a score from -1 to 1"},
+      {"overlap beyond one", {"--max-overlap", "2"}, 2, "--max-overlap wants a fraction from 0 to 1"},
+      {"area below a pixel", {"--min-area", "0.5"}, 2, "--min-area wants an area of at least 1 pixel"},
+      {"infinite area", {"--min-area", "inf"}, 2, "--min-area wants an area"},
+      {"negative angle limit", {"--check-angle", "-2"}, 2, "--check-angle wants an angle in degrees"},
+      {"template outside the generated frame", {"--rect", "600,400,64,64"}, 2,
+       "--rect 600,400,64,64 is not inside the first frame (640x480)"},
       {"raw size without format", {In("two.y8"), "--raw-size", "64x48", "--rect", "0,0,8,8"}, 2,
        "--raw-size and --raw-format go together"},
       {"missing file", {In("nowhere.png"), "--rect", "0,0,8,8"}, 1, "cannot read '" + In("nowhere.png") + "'"},
@@ -102,6 +119,35 @@ TEST_F(BadInput, OneLineAndTheExitCode) {
     if (lines.size() == 2) {
       EXPECT_NE(lines.front().find(", template "), std::string::npos) << o.stderrText;
     }
+  }
+}
+
+TEST_F(BadInput, TheSummaryStatesHowTheSearchRan) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string search;
+  };
+  const std::vector<Case> cases = {
+      {"exported operations", {}, "search: exported operations"},
+      {"class API",
+       {"--tolerance", "10", "--max-targets", "3", "--min-score", "0.6", "--max-overlap", "0.2", "--min-area",
+        "128", "--subpixel"},
+       "search: class API (tolerance 10 deg, max targets 3, min score 0.6, max overlap 0.2, min area 128, "
+       "sub-pixel on)"},
+      {"one setting keeps the exported values of the rest", {"--max-targets", "0"},
+       "search: class API (tolerance 0 deg, max targets 0, min score 0.5, max overlap 0.1, min area 256, "
+       "sub-pixel off)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {In("two.y8"), "--raw-size", "64x48", "--raw-format", "y8", "--rect", "8,8,16,16"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolOutcome o = RunTool(args, dir_);
+    ASSERT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 0) << o.stderrText;
+    EXPECT_NE(o.stderrText.find("frames 2, tracked "), std::string::npos) << o.stderrText;
+    EXPECT_NE(o.stderrText.find(", " + c.search + "\n"), std::string::npos) << o.stderrText;
   }
 }
 
