@@ -163,4 +163,13 @@ if(NOT runtime_count EQUAL 2)
 endif()
 run_checked("unpack ${dev_deb}" dpkg-deb -x "${dev_deb}" "${root}")
 expect_installation("${root}/usr")
+# Between them the packages hold every file the installation does: an
+# install rule outside both components would be missing here.
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${prefix}" "${prefix}/*")
+file(GLOB_RECURSE packaged LIST_DIRECTORIES false RELATIVE "${root}/usr" "${root}/*")
+list(SORT installed)
+list(SORT packaged)
+if(NOT installed STREQUAL packaged)
+  message(FATAL_ERROR "the packages hold\n  ${packaged}\nbut the installation\n  ${installed}")
+endif()
 build_and_run_consumer("${root}/usr" packages)
