@@ -8,7 +8,11 @@
 #                      Corvina::corvina and Corvina::corvina_static
 #   <prefix>/lib/pkgconfig/corvina.pc
 #
-# (lib is lib/<multiarch> when the prefix is /usr on Debian.)
+# lib is lib/<multiarch> on Debian (cmake/InstallDirs.cmake).
+#
+# Two components: runtime (the shared library and its SONAME link) and
+# development (everything else); the Debian packages follow them
+# (cmake/Packaging.cmake).
 
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
@@ -22,15 +26,16 @@ target_link_libraries(corvina INTERFACE opencv_core)
 
 install(TARGETS corvina corvina_static
   EXPORT CorvinaTargets
-  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
-  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+  LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT runtime NAMELINK_COMPONENT development
+  ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development)
 
 file(GLOB CORVINA_PUBLIC_HEADERS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/include/*.h")
-install(FILES ${CORVINA_PUBLIC_HEADERS} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/corvina")
+install(FILES ${CORVINA_PUBLIC_HEADERS} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/corvina" COMPONENT development)
 
 install(EXPORT CorvinaTargets
   NAMESPACE Corvina::
-  DESTINATION "${CORVINA_CMAKE_INSTALL_DIR}")
+  DESTINATION "${CORVINA_CMAKE_INSTALL_DIR}"
+  COMPONENT development)
 
 configure_package_config_file(
   "${CMAKE_CURRENT_SOURCE_DIR}/cmake/CorvinaConfig.cmake.in"
@@ -46,7 +51,8 @@ install(FILES
   "${CMAKE_CURRENT_BINARY_DIR}/CorvinaConfig.cmake"
   "${CMAKE_CURRENT_BINARY_DIR}/CorvinaConfigVersion.cmake"
   "${CMAKE_CURRENT_SOURCE_DIR}/cmake/FindOpenCVModules.cmake"
-  DESTINATION "${CORVINA_CMAKE_INSTALL_DIR}")
+  DESTINATION "${CORVINA_CMAKE_INSTALL_DIR}"
+  COMPONENT development)
 
 # pkg-config: Debian's per-module OpenCV packages ship no opencv4.pc either,
 # so the OpenCV include directory and libraries are written out as found here.
@@ -72,4 +78,7 @@ foreach(kind IN ITEMS LIBDIR INCLUDEDIR)
   endif()
 endforeach()
 configure_file("${CMAKE_CURRENT_SOURCE_DIR}/cmake/corvina.pc.in" "${CMAKE_CURRENT_BINARY_DIR}/corvina.pc" @ONLY)
-install(FILES "${CMAKE_CURRENT_BINARY_DIR}/corvina.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+install(FILES "${CMAKE_CURRENT_BINARY_DIR}/corvina.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig"
+  COMPONENT development)
+
+include(Packaging)

@@ -1,5 +1,5 @@
-// The engine's search with fuzzed template and image sizes, pixels and
-// matcher settings. Images are at most 128 x 128; the settings mostly lie in
+// The engine's search with fuzzed template and image sizes, pixels, matcher
+// settings and the sub-pixel switch. Images are at most 128 x 128; the settings mostly lie in
 // the ranges a caller would choose, now and then anywhere in their type's
 // range: NaN, infinities, huge and negative values, any int32.
 #include <algorithm>
@@ -27,7 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   cv::Mat templ(in.Range(1, 128), in.Range(1, 128), CV_8UC1);
   cv::Mat image(in.Range(1, 128), in.Range(1, 128), CV_8UC1);
   const tagRect32S searchRect{in.Range(-1000, 1000), in.Range(-1000, 1000), image.cols, image.rows};
-  const bool cutFromImage = in.Take<uint8_t>() & 1;
+  const uint8_t switches = in.Take<uint8_t>();
+  const bool cutFromImage = switches & 1;
+  const bool subPixel = switches & 2;
   in.FillRest(image.data, image.total());
   // Half the cases look for a block of the image itself, so that searches
   // reach refinement and the filters rather than stopping at the top level.
@@ -42,6 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   PatternMatcher matcher(param);
+  matcher.useSubPixel = subPixel;
   std::vector<tagMatcherTarget> targets;
   if (std::isnan(param.minScore) || std::isnan(param.maxOverlap) || std::isnan(param.toleranceAngle) ||
       std::isnan(param.minReducedArea)) {
@@ -66,6 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const tagMatcherTarget& t : targets) {
     if (t.valid != 1 || !std::isfinite(t.score) || t.score < lowest) __builtin_trap();
     if (!(t.angle >= -180.0f && t.angle <= 180.0f)) __builtin_trap();
+    if (!std::isfinite(t.centerX) || !std::isfinite(t.centerY)) __builtin_trap();
   }
   return 0;
 }

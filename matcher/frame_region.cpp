@@ -74,6 +74,12 @@ void ReserveSamples(Tamsel_Matcher& handle, size_t samples) {
   handle.sampleCapacity = samples;
 }
 
+void ReleaseSamples(Tamsel_Matcher& handle) {
+  delete[] handle.sampleBuffer;
+  handle.sampleBuffer = nullptr;
+  handle.sampleCapacity = 0;
+}
+
 cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect) {
   const Block block = InFrameBlock(frame, rect);
   if (!IsKnownFormat(frame.pixelFormat) || block.empty()) return cv::Mat();

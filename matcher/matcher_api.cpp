@@ -64,9 +64,7 @@ void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectS
 
 void Matcher_Destory(Tamsel_Matcher* handle) {
   if (handle == nullptr) return;
-  delete[] handle->sampleBuffer;
-  handle->sampleBuffer = nullptr;
-  handle->sampleCapacity = 0;
+  ReleaseSamples(*handle);
   delete handle;
 }
 

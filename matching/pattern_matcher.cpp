@@ -186,12 +186,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, Sear
 
     s_MatchParameter& b = records[best];
     if (b.score < ctx.ws.thresholds[k]) return false;
-    if (matcher.useSubPixel && k == 0 && !b.isOnBorder && best > 0 && best + 1 < static_cast<int>(records.size())) {
-      double x = 0, y = 0, a = 0;
-      SubPixEsimation(&records, &x, &y, &a, step, best);
-      b.position = cv::Point2d(x, y);
-      b.angle = a;
-    }
+    if (matcher.useSubPixel && k == 0) SubPixelStep(records, best, step, templ.size());
 
     // The matched corner, from the turned window back to the unturned level.
     const cv::Point2f turned = TurnDegrees(p2, center, b.angle);

@@ -29,7 +29,10 @@ class PatternMatcher : public BaseMatcher {
  public:
   s_TemplData templData;
   bool drawDebug = false;
-  bool useSubPixel = false;     // sub-pixel estimation at layer 0
+  // Sub-pixel positions (and, with a rotation tolerance, angles) at layer 0,
+  // interpolated from the scores around the best match (SubPixelStep). Off
+  // unless the caller sets it; the exported operations never do.
+  bool useSubPixel = false;
   uint8_t lastRefineLayer = 0;  // refinement runs down to this layer
   SearchWorkspace workspace;
 

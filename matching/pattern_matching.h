@@ -148,10 +148,28 @@ void FilterWithScore(std::vector<s_MatchParameter>* candidates, double minScore)
 void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap);
 
 // Least-squares quadratic fit over the 3 x 3 x 3 neighbourhood of position and
-// angle around records[index]; writes the stationary point, or 0, 0, 0 when
-// either system is singular. Always true.
+// angle around records[index]: the 3 x 3 scores of records[index - 1 .. index
+// + 1], each placed around that record's own peak cell. Writes the stationary
+// point, or 0, 0, 0 when either system is singular. Always true.
 bool SubPixEsimation(std::vector<s_MatchParameter>* records, double* outX, double* outY, double* outAngle,
                      double angleStep, int index);
+
+// Position-only fit: the least-squares quadratic in x and y over the 3 x 3
+// scores around a peak ([dx + 1][dy + 1]). Writes the offset of its maximum
+// from the centre cell and returns true when the fit has a maximum within one
+// cell either way; otherwise false, with both offsets 0.
+bool SubPixPositionFit(const double scores[3][3], double* dx, double* dy);
+
+// Sub-pixel step for the best refinement record, records[best], of the finest
+// layer. With an angle on either side whose peaks are off their maps'
+// borders, the position-and-angle fit (SubPixEsimation) runs and is taken
+// when it stays within a cell of the three peaks and within one angle step;
+// otherwise the position-only fit moves the position and, with an angle on
+// either side, a parabola through the three angles' scores moves the angle
+// about the template's centre (of a template of `templSize`). Nothing changes
+// when the best peak lies on its map's border or its scores have no maximum
+// within a cell.
+void SubPixelStep(std::vector<s_MatchParameter>& records, int best, double angleStep, cv::Size templSize);
 
 // ---- Corner ordering -------------------------------------------------------
 

@@ -9,8 +9,6 @@ namespace templateMatching {
 bool SubPixEsimation(std::vector<s_MatchParameter>* records, double* outX, double* outY, double* outAngle,
                      double angleStep, int index) {
   const s_MatchParameter& best = (*records)[index];
-  const double x0 = best.position.x;
-  const double y0 = best.position.y;
   const double a0 = best.angle;
 
   // f = z0 X^2 + z1 Y^2 + z2 t^2 + z3 XY + z4 Xt + z5 Yt + z6 X + z7 Y + z8 t + z9, t in radians.
@@ -22,8 +20,9 @@ bool SubPixEsimation(std::vector<s_MatchParameter>* records, double* outX, doubl
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
         const int r = 9 * (k + 1) + 3 * (dy + 1) + (dx + 1);
-        const double x = x0 + dx;
-        const double y = y0 + dy;
+        // Each slice's scores surround that slice's own peak.
+        const double x = slice.position.x + dx;
+        const double y = slice.position.y + dy;
         double* row = design.ptr<double>(r);
         row[0] = x * x;
         row[1] = y * y;

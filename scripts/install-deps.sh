@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib/apt.sh"
 
 packages=(
   build-essential cmake ninja-build pkg-config git
-  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev
+  libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   binutils
 )

@@ -94,3 +94,147 @@ TEST(SubPixEsimation, SingularSystemGivesZerosWhateverCameBefore) {
   EXPECT_EQ(y, 0.0);
   EXPECT_EQ(angle, 0.0);
 }
+
+TEST(SubPixEsimation, NeighbouringSlicesSitAroundTheirOwnPeaks) {
+  // Turning the template about its corner moves the best corner from angle
+  // to angle: each slice's scores surround its own peak cell.
+  const double step = 2.3859, a0 = 5.0;
+  const double mx = 3.3, my = 2.8, mt = (a0 + 0.2 * step) * kDegToRad;
+  const auto f = [&](double x, double y, double t) {
+    const double u = x - mx, v = y - my, w = t - mt;
+    return 0.95 - 0.08 * u * u - 0.05 * v * v - 40 * w * w + 0.02 * u * v + 0.5 * u * w - 0.3 * v * w;
+  };
+  const cv::Point2d peaks[3] = {{2, 4}, {3, 3}, {4, 2}};
+  std::vector<s_MatchParameter> records(3);
+  for (int j = 0; j < 3; ++j) {
+    records[j].position = peaks[j];
+    records[j].angle = a0 + (j - 1) * step;
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        records[j].neighbourScores[dx + 1][dy + 1] =
+            f(peaks[j].x + dx, peaks[j].y + dy, records[j].angle * kDegToRad);
+  }
+  double x = 0, y = 0, angle = 0;
+  SubPixEsimation(&records, &x, &y, &angle, step, 1);
+  EXPECT_NEAR(x, mx, 1e-6);
+  EXPECT_NEAR(y, my, 1e-6);
+  EXPECT_NEAR(angle, a0 + 0.2 * step, 1e-6);
+}
+
+namespace {
+
+// 3 x 3 scores [dx + 1][dy + 1] of f(dx, dy).
+struct Grid {
+  double s[3][3];
+};
+Grid GridOf(const std::function<double(double, double)>& f) {
+  Grid g{};
+  for (int dx = -1; dx <= 1; ++dx)
+    for (int dy = -1; dy <= 1; ++dy) g.s[dx + 1][dy + 1] = f(dx, dy);
+  return g;
+}
+
+}  // namespace
+
+TEST(SubPixPositionFit, MaximumOfAnExactQuadraticOrNothing) {
+  const auto peakAt = [](double px, double py) {
+    return [=](double x, double y) {
+      const double u = x - px, v = y - py;
+      return 0.9 - 0.06 * u * u - 0.04 * v * v + 0.015 * u * v;
+    };
+  };
+  struct Case {
+    const char* name;
+    Grid scores;
+    bool found;
+    double dx, dy;
+  } cases[] = {
+      {"maximum inside", GridOf(peakAt(0.3, -0.45)), true, 0.3, -0.45},
+      {"maximum at the centre", GridOf(peakAt(0, 0)), true, 0, 0},
+      {"maximum a cell away", GridOf(peakAt(-1.0, 0.2)), true, -1.0, 0.2},
+      {"maximum beyond a cell", GridOf(peakAt(1.4, 0.0)), false, 0, 0},
+      {"saddle", GridOf([](double x, double y) { return 0.9 - 0.05 * x * x + 0.05 * y * y; }), false, 0, 0},
+      {"minimum", GridOf([](double x, double y) { return 0.5 + 0.05 * x * x + 0.03 * y * y; }), false, 0, 0},
+      {"flat", GridOf([](double, double) { return 0.7; }), false, 0, 0},
+      {"ridge", GridOf([](double x, double) { return 0.9 - 0.05 * x * x; }), false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double dx = 7, dy = 7;
+    EXPECT_EQ(SubPixPositionFit(c.scores.s, &dx, &dy), c.found);
+    EXPECT_NEAR(dx, c.dx, 1e-9);
+    EXPECT_NEAR(dy, c.dy, 1e-9);
+  }
+}
+
+TEST(SubPixelStep, WhichFitRunsAndWhatIsTaken) {
+  const double step = 2.3859;
+  const cv::Size templ(32, 32);
+  // Scores of an exact quadratic in corner position and angle, its maximum at
+  // corner (3.3, 2.8) and angle 5 + 0.2 steps; sampled around given peaks.
+  const double mt = (5.0 + 0.2 * step) * kDegToRad;
+  const auto f = [&](double x, double y, double t) {
+    const double u = x - 3.3, v = y - 2.8, w = t - mt;
+    return 0.95 - 0.08 * u * u - 0.05 * v * v - 40 * w * w + 0.02 * u * v;
+  };
+  const auto records = [&](int count, bool neighbourOnBorder) {
+    std::vector<s_MatchParameter> r(count);
+    for (int j = 0; j < count; ++j) {
+      const int k = count == 1 ? 0 : j - 1;
+      r[j].position = cv::Point2d(3, 3);
+      r[j].angle = 5.0 + k * step;
+      for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) r[j].neighbourScores[dx + 1][dy + 1] = f(3 + dx, 3 + dy, r[j].angle * kDegToRad);
+      r[j].score = r[j].neighbourScores[1][1];
+    }
+    if (neighbourOnBorder) r[0].isOnBorder = true;
+    return r;
+  };
+  double fitX = 0, fitY = 0;
+  {
+    const std::vector<s_MatchParameter> one = records(1, false);
+    SubPixPositionFit(one[0].neighbourScores, &fitX, &fitY);
+  }
+
+  // Three angles: the joint fit gives the maximum exactly.
+  std::vector<s_MatchParameter> r = records(3, false);
+  SubPixelStep(r, 1, step, templ);
+  EXPECT_NEAR(r[1].position.x, 3.3, 1e-6);
+  EXPECT_NEAR(r[1].position.y, 2.8, 1e-6);
+  EXPECT_NEAR(r[1].angle, 5.0 + 0.2 * step, 1e-6);
+
+  // One angle: the position fit alone, the angle untouched.
+  r = records(1, false);
+  SubPixelStep(r, 0, step, templ);
+  EXPECT_NEAR(r[0].position.x, 3 + fitX, 1e-9);
+  EXPECT_NEAR(r[0].position.y, 3 + fitY, 1e-9);
+  EXPECT_EQ(r[0].angle, 5.0);
+
+  // A neighbour on its map's border: the position fit, then the angle of the
+  // parabola through the three scores, turning the corner about the
+  // template's centre, which stays put.
+  r = records(3, true);
+  const double left = r[0].score, mid = r[1].score, right = r[2].score;
+  const double turn = 0.5 * (left - right) / (left - 2 * mid + right) * step;
+  SubPixelStep(r, 1, step, templ);
+  EXPECT_NEAR(r[1].angle, 5.0 + turn, 1e-9);
+  const cv::Point2f centreBefore(static_cast<float>(3 + fitX + 16), static_cast<float>(3 + fitY + 16));
+  const cv::Point2f centreAfter = ptRotatePt2f(cv::Point2f(r[1].position) + cv::Point2f(16, 16), cv::Point2f(3, 3),
+                                               -turn * kDegToRad);
+  EXPECT_NEAR(centreAfter.x, centreBefore.x, 1e-4);
+  EXPECT_NEAR(centreAfter.y, centreBefore.y, 1e-4);
+  EXPECT_GT(std::hypot(r[1].position.x - 3 - fitX, r[1].position.y - 3 - fitY), 0.1);
+
+  // The best peak on its border, or scores without a maximum: nothing moves.
+  r = records(3, false);
+  r[1].isOnBorder = true;
+  SubPixelStep(r, 1, step, templ);
+  EXPECT_EQ(r[1].position, cv::Point2d(3, 3));
+  EXPECT_EQ(r[1].angle, 5.0);
+  r = records(3, false);
+  for (auto& row : r[1].neighbourScores)
+    for (double& v : row) v = 0.8;
+  SubPixelStep(r, 1, step, templ);
+  EXPECT_EQ(r[1].position, cv::Point2d(3, 3));
+  EXPECT_EQ(r[1].angle, 5.0);
+}

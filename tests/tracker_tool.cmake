@@ -16,19 +16,32 @@ if(CORVINA_BUILD_TOOLS)
 
   # The bad-input table and the default run read and write pictures.
   if(CORVINA_HAVE_IMGCODECS)
-  add_executable(tracker_tool_bad_input "${CMAKE_CURRENT_SOURCE_DIR}/tracker/bad_input_cases.cpp")
-  # Only for the CORVINA_HAVE_* definitions: the test runs the tool itself.
-  target_link_libraries(tracker_tool_bad_input PRIVATE corvina_track_core GTest::gtest GTest::gtest_main)
-  target_compile_options(tracker_tool_bad_input PRIVATE ${CORVINA_COMPILE_OPTIONS})
-  # A cross build runs the tool under the same emulator as the tests; the
-  # emulator's words travel separated by '|'.
+  # Tests that run the tool itself, as a user would. A cross build runs it
+  # under the same emulator as the tests; the emulator's words travel
+  # separated by '|'.
   list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" tracker_emulator)
-  target_compile_definitions(tracker_tool_bad_input PRIVATE
+  add_library(tracker_run_tool STATIC "${CMAKE_CURRENT_SOURCE_DIR}/tracker/run_tool.cpp")
+  target_include_directories(tracker_run_tool PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/tracker")
+  target_compile_options(tracker_run_tool PRIVATE ${CORVINA_COMPILE_OPTIONS})
+  target_compile_definitions(tracker_run_tool PRIVATE
     "CORVINA_TRACK_EXE=\"$<TARGET_FILE:corvina-track>\""
     "CORVINA_TRACK_EMULATOR=\"${tracker_emulator}\"")
-  add_dependencies(tracker_tool_bad_input corvina-track)
-  gtest_discover_tests(tracker_tool_bad_input DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                       PROPERTIES LABELS "tool")
+  add_dependencies(tracker_run_tool corvina-track)
+  set(tracker_run_cases "${CMAKE_CURRENT_SOURCE_DIR}/tracker/bad_input_cases.cpp")
+  if(CORVINA_HAVE_VIDEOIO)
+    list(APPEND tracker_run_cases "${CMAKE_CURRENT_SOURCE_DIR}/tracker/video_input_cases.cpp")
+  endif()
+  foreach(src IN LISTS tracker_run_cases)
+    get_filename_component(case_name "${src}" NAME_WE)
+    string(REGEX REPLACE "_cases$" "" case_name "${case_name}")
+    add_executable(tracker_tool_${case_name} "${src}")
+    # corvina_track_core for the CORVINA_HAVE_* definitions and OpenCV.
+    target_link_libraries(tracker_tool_${case_name} PRIVATE tracker_run_tool corvina_track_core
+                          GTest::gtest GTest::gtest_main)
+    target_compile_options(tracker_tool_${case_name} PRIVATE ${CORVINA_COMPILE_OPTIONS})
+    gtest_discover_tests(tracker_tool_${case_name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS "tool")
+  endforeach()
 
   # The default run: the generated sequence, its centre within 1 px of the
   # known path on every frame.
@@ -43,7 +56,19 @@ if(CORVINA_BUILD_TOOLS)
                      --overview overview-${format}.png
              WORKING_DIRECTORY "${tracker_run_dir}")
   endforeach()
+  # The class API with the sub-pixel switch: every centre within 0.6 px, which
+  # whole-pixel centres miss (0.76 px at worst).
+  add_test(NAME tracker_default_subpixel
+           COMMAND corvina-track --subpixel --check-accuracy 0.6 --csv subpixel.csv --overview overview-subpixel.png
+           WORKING_DIRECTORY "${tracker_run_dir}")
+  # The target turning up to 25 degrees either way, followed with a 30-degree
+  # tolerance: centre and angle checked on every frame.
+  add_test(NAME tracker_rotate_accuracy
+           COMMAND corvina-track --scene rotate --tolerance 30 --subpixel --check-accuracy 1.0 --check-angle 3.0
+                   --csv rotate.csv --overview overview-rotate.png
+           WORKING_DIRECTORY "${tracker_run_dir}")
   set_tests_properties(tracker_default_accuracy tracker_default_accuracy_y8 tracker_default_accuracy_nv12
-                       tracker_default_accuracy_rgb24 PROPERTIES LABELS "tool")
+                       tracker_default_accuracy_rgb24 tracker_default_subpixel tracker_rotate_accuracy
+                       PROPERTIES LABELS "tool")
   endif()
 endif()

@@ -11,6 +11,7 @@
 
 #include "drawing.h"
 #include "format_conversion.h"
+#include "frame_strip.h"
 #include "input_source.h"
 #include "options.h"
 #include "path_accuracy.h"
@@ -39,16 +40,18 @@ int Run(int argc, const char* const* argv) {
   }
 
   const bool generated = options.inputs.empty();
+  const Scene scene = options.rotatingScene ? Scene::kRotate : Scene::kPlain;
   std::unique_ptr<FrameSource> source;
   tagRect32S rect;
   if (generated) {
-    source = std::make_unique<SyntheticSequence>(options.maxFrames > 0 ? options.maxFrames
-                                                                       : SyntheticSequence::kDefaultFrames);
-    rect = SyntheticSequence::TemplateRect();
+    source = std::make_unique<SyntheticSequence>(
+        options.maxFrames > 0 ? options.maxFrames : SyntheticSequence::kDefaultFrames, scene);
+    rect = options.rect.value_or(SyntheticSequence::TemplateRect());
   } else {
     source = OpenInput(options);
     rect = *options.rect;
   }
+  const KnownPath knownPath{scene, rect};
   const std::string overviewPath =
       !options.overviewPath.empty() ? options.overviewPath : (generated ? kDefaultOverview : "");
 
@@ -73,10 +76,10 @@ int Run(int argc, const char* const* argv) {
     if (ec) throw InputError("cannot create directory '" + options.annotateDir + "': " + ec.message());
   }
 
-  std::cerr << "corvina-track: " << (generated ? "generated sequence " : "") << frame.width << "x" << frame.height
+  std::cerr << "corvina-track: " << (generated ? (options.rotatingScene ? "generated rotating sequence " : "generated sequence ") : "") << frame.width << "x" << frame.height
             << " " << PixelFormatName(format) << ", template " << RectText(rect) << "\n";
 
-  TrackerSession session;
+  TrackerSession session(options.classSearch);
   session.Learn(frame, rect);
   long expected = source->FrameCount();
   if (options.maxFrames > 0 && (expected < 0 || expected > options.maxFrames)) expected = options.maxFrames;
@@ -105,23 +108,40 @@ int Run(int argc, const char* const* argv) {
   csv.flush();
   if (!csv) throw InputError("cannot write the per-frame results");
 
-  std::cerr << FormatSummary(Summarise(records)) << "\n";
+  std::cerr << FormatSummary(Summarise(records)) << ", search: " << DescribeSearch(options.classSearch) << "\n";
   std::optional<PathAccuracy> accuracy;
   if (generated) {
-    accuracy = MeasurePathAccuracy(records);
+    accuracy = MeasurePathAccuracy(records, knownPath);
     std::cerr << FormatPathAccuracy(*accuracy) << "\n";
+    if (scene == Scene::kRotate) std::cerr << FormatAngleAccuracy(*accuracy) << "\n";
   }
   if (!overviewPath.empty()) {
     std::vector<cv::Point2d> truePath;
-    if (generated) {
-      for (const FrameRecord& r : records) truePath.push_back(SyntheticSequence::TargetCentre(r.frame));
+    FrameSeries score{"best score", {}, 0.0, 1.0};
+    FrameSeries centreError{"centre error (px)", {}, 0.0, 1.0};
+    FrameSeries angleError{"angle error (deg)", {}, 0.0, 1.0};
+    for (const FrameRecord& r : records) {
+      score.values.push_back(r.targets.empty() ? std::nullopt : std::optional<double>(r.targets.front().score));
+      if (!generated) continue;
+      truePath.push_back(SyntheticSequence::TargetCentre(r.frame, scene, rect));
+      centreError.values.push_back(CentreError(r, knownPath));
+      angleError.values.push_back(AngleError(r, knownPath));
     }
-    WritePicture(overviewPath, DrawOverview(firstFrame, rect, records, truePath));
+    std::vector<FrameSeries> series{score};
+    if (generated) series.push_back(centreError);
+    if (scene == Scene::kRotate) series.push_back(angleError);
+    const cv::Mat overview = DrawOverview(firstFrame, rect, records, truePath);
+    WritePicture(overviewPath, StackPictures(overview, DrawFrameStrip(overview.cols, series)));
     std::cerr << "overview written to " << overviewPath << "\n";
   }
   if (options.accuracyLimit && !WithinLimit(*accuracy, *options.accuracyLimit)) {
     std::cerr << "corvina-track: accuracy check failed: the track leaves the known path by more than "
               << *options.accuracyLimit << " px\n";
+    return kExitAccuracyFailed;
+  }
+  if (options.angleLimit && !WithinAngleLimit(*accuracy, *options.angleLimit)) {
+    std::cerr << "corvina-track: accuracy check failed: the angle leaves the known turn by more than "
+              << *options.angleLimit << " deg\n";
     return kExitAccuracyFailed;
   }
   return kExitOk;

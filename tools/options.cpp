@@ -64,13 +64,21 @@ RawLayout ParseRawSize(const std::string& text) {
   return raw;
 }
 
-double ParseLimit(const std::string& text) {
+// A finite number in [lo, hi]; `wanted` says what, for the error message.
+double ParseNumber(const std::string& text, const std::string& option, const std::string& wanted, double lo,
+                   double hi) {
   char* end = nullptr;
   const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || !std::isfinite(value) || value < 0) {
-    throw UsageError("--check-accuracy wants a distance in pixels, not '" + text + "'");
+  if (text.empty() || *end != '\0' || !std::isfinite(value) || value < lo || value > hi) {
+    throw UsageError(option + " wants " + wanted + ", not '" + text + "'");
   }
   return value;
+}
+
+bool ParseScene(const std::string& text) {
+  if (text == "plain") return false;
+  if (text == "rotate") return true;
+  throw UsageError("--scene wants plain or rotate, not '" + text + "'");
 }
 
 }  // namespace
@@ -79,6 +87,11 @@ Options ParseOptions(int argc, const char* const* argv) {
   Options options;
   std::optional<RawLayout> rawSize;
   std::optional<int32_t> rawFormat;
+  // Any class API setting switches the search over to the class API.
+  const auto search = [&]() -> ClassSearch& {
+    if (!options.classSearch) options.classSearch.emplace();
+    return *options.classSearch;
+  };
   using Setter = std::function<void(const std::string&)>;
   const std::pair<const char*, Setter> valueOptions[] = {
       {"--rect", [&](const std::string& v) { options.rect = ParseRect(v); }},
@@ -92,7 +105,24 @@ Options ParseOptions(int argc, const char* const* argv) {
       {"--annotate-every", [&](const std::string& v) { options.annotateEvery = ParsePositive(v, "--annotate-every"); }},
       {"--overview", [&](const std::string& v) { options.overviewPath = v; }},
       {"--write-raw", [&](const std::string& v) { options.rawOutputPath = v; }},
-      {"--check-accuracy", [&](const std::string& v) { options.accuracyLimit = ParseLimit(v); }},
+      {"--check-accuracy",
+       [&](const std::string& v) { options.accuracyLimit = ParseNumber(v, "--check-accuracy", "a distance in pixels", 0, HUGE_VAL); }},
+      {"--check-angle",
+       [&](const std::string& v) { options.angleLimit = ParseNumber(v, "--check-angle", "an angle in degrees", 0, HUGE_VAL); }},
+      {"--scene", [&](const std::string& v) { options.rotatingScene = ParseScene(v); }},
+      {"--tolerance",
+       [&](const std::string& v) { search().toleranceAngle = ParseNumber(v, "--tolerance", "degrees from 0 to 180", 0, 180); }},
+      {"--max-targets",
+       [&](const std::string& v) {
+         const long n = ParseInteger(v, "--max-targets");
+         if (n < 0 || n > 1000) throw UsageError("--max-targets wants a count from 0 to 1000, not '" + v + "'");
+         search().maxTargets = static_cast<int>(n);
+       }},
+      {"--min-score", [&](const std::string& v) { search().minScore = ParseNumber(v, "--min-score", "a score from -1 to 1", -1, 1); }},
+      {"--max-overlap",
+       [&](const std::string& v) { search().maxOverlap = ParseNumber(v, "--max-overlap", "a fraction from 0 to 1", 0, 1); }},
+      {"--min-area",
+       [&](const std::string& v) { search().minReducedArea = ParseNumber(v, "--min-area", "an area of at least 1 pixel", 1, HUGE_VAL); }},
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
@@ -102,6 +132,10 @@ Options ParseOptions(int argc, const char* const* argv) {
     }
     if (arg == "--help") {
       options.help = true;
+      continue;
+    }
+    if (arg == "--subpixel") {
+      search().subPixel = true;
       continue;
     }
     std::optional<std::string> value;
@@ -127,11 +161,11 @@ Options ParseOptions(int argc, const char* const* argv) {
     options.raw = rawSize;
     if (options.inputs.size() != 1) throw UsageError("--raw-size reads exactly one file of raw frames");
   }
-  if (options.inputs.empty()) {
-    if (options.rect) throw UsageError("--rect is given by the generated sequence when no input is named");
-  } else {
+  if (!options.inputs.empty()) {
     if (!options.rect) throw UsageError("--rect x,y,w,h is needed to pick the object in the first frame");
     if (options.accuracyLimit) throw UsageError("--check-accuracy needs the generated sequence (no input)");
+    if (options.angleLimit) throw UsageError("--check-angle needs the generated sequence (no input)");
+    if (options.rotatingScene) throw UsageError("--scene picks a generated sequence, which runs only without input");
   }
   return options;
 }
@@ -141,6 +175,15 @@ std::string RectText(tagRect32S rect) {
          std::to_string(rect.height);
 }
 
+std::string DescribeSearch(const std::optional<ClassSearch>& classSearch) {
+  if (!classSearch) return "exported operations";
+  std::ostringstream text;
+  text << "class API (tolerance " << classSearch->toleranceAngle << " deg, max targets " << classSearch->maxTargets
+       << ", min score " << classSearch->minScore << ", max overlap " << classSearch->maxOverlap << ", min area "
+       << classSearch->minReducedArea << ", sub-pixel " << (classSearch->subPixel ? "on" : "off") << ")";
+  return text.str();
+}
+
 std::string UsageText() {
   return "usage: corvina-track [options] [INPUT...]\n"
          "Tracks one object through a sequence with the corvina matcher.\n"
@@ -148,9 +191,11 @@ std::string UsageText() {
          "INPUT is a directory of images, a list of image files (8/16-bit grey or colour),\n"
          "a file of raw frames (with --raw-size and --raw-format) or a video file.\n"
          "With no INPUT a generated Y16 sequence (640x480, 120 frames, a 32x32 target on a\n"
-         "known path) is tracked and the centre error against the path is reported.\n"
+         "known path) is tracked and the centre (and angle) error against the path is\n"
+         "reported.\n"
          "\n"
-         "  --rect x,y,w,h        template rectangle in the first frame (needed with INPUT)\n"
+         "  --rect x,y,w,h        template rectangle in the first frame (needed with INPUT;\n"
+         "                        default with no INPUT: the target, 304,224,32,32)\n"
          "  --format FMT          pixel format handed to the library: y8, y16, nv12, rgb24\n"
          "                        (default: the input's own)\n"
          "  --raw-size WxH        frame size of a raw INPUT\n"
@@ -165,6 +210,19 @@ std::string UsageText() {
          "  --write-raw FILE      keep the frames as handed to the library, as raw frames\n"
          "  --check-accuracy PX   with no INPUT: fail (exit 3) when a centre is off the\n"
          "                        known path by more than PX pixels\n"
+         "  --check-angle DEG     with no INPUT: fail (exit 3) when an angle is off the\n"
+         "                        known turn by more than DEG degrees\n"
+         "  --scene SCENE         with no INPUT: plain (default) or rotate, a target that\n"
+         "                        also turns up to 25 degrees either way\n"
+         "\n"
+         "Any of these runs the search through the class API (PatternMatcher) instead of\n"
+         "the exported operations, starting from the exported operations' settings:\n"
+         "  --tolerance DEG       search turns of up to DEG degrees either way (0 to 180)\n"
+         "  --max-targets N       report up to N targets (0: all; default 6)\n"
+         "  --min-score S         lowest score of a target (-1 to 1; default 0.5)\n"
+         "  --max-overlap F       overlap two targets may keep (0 to 1; default 0.1)\n"
+         "  --min-area PX         template area at the top pyramid layer (default 256)\n"
+         "  --subpixel            sub-pixel positions (and angles with --tolerance)\n"
          "  --help                this text\n"
          "\n"
          "Exit codes: 0 done, 1 input error, 2 usage error, 3 accuracy check failed.\n";

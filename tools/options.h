@@ -15,6 +15,18 @@ struct RawLayout {
   int32_t pixelFormat = PIXEL_FMT_Y8;
 };
 
+// Matcher settings of the class API that the tool can change. Given any of
+// them, the search runs through a PatternMatcher of these settings instead
+// of the exported operations; the rest keep the exported operations' values.
+struct ClassSearch {
+  double toleranceAngle = 0.0;   // degrees either way
+  int maxTargets = 6;            // 0: no limit
+  double minScore = 0.5;
+  double maxOverlap = 0.1;
+  double minReducedArea = 256.0;  // template area bound at the top pyramid layer
+  bool subPixel = false;
+};
+
 struct Options {
   std::vector<std::string> inputs;      // empty: the generated default sequence
   std::optional<tagRect32S> rect;       // template rectangle in the first frame
@@ -28,6 +40,9 @@ struct Options {
   std::string overviewPath;             // empty: none (the default sequence: corvina-overview.png)
   std::string rawOutputPath;            // empty: the frames handed to the library are not kept
   std::optional<double> accuracyLimit;  // default sequence only: largest centre error allowed
+  std::optional<double> angleLimit;     // default sequence only: largest angle error allowed
+  bool rotatingScene = false;           // default sequence only: the target turns as it moves
+  std::optional<ClassSearch> classSearch;  // empty: the exported operations
   bool help = false;
 };
 
@@ -35,6 +50,10 @@ struct Options {
 Options ParseOptions(int argc, const char* const* argv);
 
 std::string UsageText();
+
+// How the search runs, for the summary: "exported operations" or "class API
+// (tolerance ..., ...)".
+std::string DescribeSearch(const std::optional<ClassSearch>& classSearch);
 
 // "x,y,w,h", as --rect takes it.
 std::string RectText(tagRect32S rect);

@@ -42,6 +42,12 @@ constexpr double kTemporalNoise = 120.0;  // per pixel and frame
 constexpr double kColumnNoise = 60.0;     // fixed per column
 constexpr uint64_t kSeed = 0x636f7276696e61ULL;
 
+// Turns a template offset by `degrees`, counter-clockwise on screen (y down).
+cv::Matx22d TargetTurn(double degrees) {
+  const double c = std::cos(degrees * kPi / 180), s = std::sin(degrees * kPi / 180);
+  return {c, s, -s, c};
+}
+
 cv::Mat Clouds(cv::RNG& rng, int width, int height) {
   cv::Mat coarse(height, width, CV_32F);
   cv::Mat fine(height, width, CV_32F);
@@ -74,7 +80,8 @@ cv::Mat TargetPattern(int size) {
 
 }  // namespace
 
-SyntheticSequence::SyntheticSequence(int frameCount) : noise_(kSeed), frameCount_(frameCount) {
+SyntheticSequence::SyntheticSequence(int frameCount, Scene scene)
+    : noise_(kSeed), frameCount_(frameCount), scene_(scene) {
   background_ = kBackgroundLevel + kBackgroundSpread * Clouds(noise_, kWidth, kHeight);
   target_ = TargetPattern(kTargetSize);
   columnOffset_.create(1, kWidth, CV_32F);
@@ -86,8 +93,21 @@ cv::Point2d SyntheticSequence::TargetCorner(int index) {
   return {kCornerX0 + kAmplitudeX * std::sin(phase), kCornerY0 + kAmplitudeY * std::sin(2.0 * phase)};
 }
 
-cv::Point2d SyntheticSequence::TargetCentre(int index) {
-  return TargetCorner(index) + cv::Point2d(kHalfTarget, kHalfTarget);
+double SyntheticSequence::TargetAngle(int index, Scene scene) {
+  if (scene == Scene::kPlain) return 0.0;
+  return kRotateAmplitude * std::sin(2.0 * kPi * index / kPathPeriod);
+}
+
+cv::Point2d SyntheticSequence::TargetCentre(int index, Scene scene, tagRect32S templateRect) {
+  // Target pixel q lands at m + turn * (q - m0), m0 = (kHalfTarget - 0.5)
+  // the middle of the target's pixels and m where that middle lies now; the
+  // template's pixel 0 is target pixel `offset`.
+  const double middle = kHalfTarget - 0.5;
+  const cv::Point2d first = TargetCorner(0);
+  const cv::Point2d offset(templateRect.x - first.x, templateRect.y - first.y);
+  const cv::Point2d half(templateRect.width * 0.5, templateRect.height * 0.5);
+  const cv::Matx22d turn = TargetTurn(TargetAngle(index, scene));
+  return TargetCorner(index) + cv::Point2d(middle, middle) + turn * (offset - cv::Point2d(middle, middle) + half);
 }
 
 bool SyntheticSequence::TargetInside(int index) {
@@ -103,22 +123,35 @@ tagRect32S SyntheticSequence::TemplateRect() {
 bool SyntheticSequence::Next(CameraFrame& frame) {
   if (next_ == frameCount_) return false;
   const cv::Point2d corner = TargetCorner(next_);
+  const cv::Matx22d turn = TargetTurn(TargetAngle(next_, scene_));
   ++next_;
 
-  // The target is resampled at its fractional position into a patch one pixel
-  // larger on every side, together with its coverage, and laid over the
-  // background: edge pixels mix target and background as a real sensor would.
+  // The target is resampled at its fractional position and turn into a patch
+  // one pixel larger on every side than the pixels it covers, together with
+  // its coverage, and laid over the background: edge pixels mix target and
+  // background as a real sensor would.
+  const double pixelMiddle = kHalfTarget - 0.5;
+  const double reach = pixelMiddle * (std::fabs(turn(0, 0)) + std::fabs(turn(0, 1)));
+  const cv::Point2d middle = corner + cv::Point2d(pixelMiddle, pixelMiddle);
   const int ix = static_cast<int>(std::floor(corner.x));
   const int iy = static_cast<int>(std::floor(corner.y));
-  const cv::Matx23d shift(1, 0, 1 + (corner.x - ix), 0, 1, 1 + (corner.y - iy));
-  const cv::Size patchSize(kTargetSize + 2, kTargetSize + 2);
+  const cv::Point origin(static_cast<int>(std::floor(middle.x - reach)) - 1,
+                         static_cast<int>(std::floor(middle.y - reach)) - 1);
+  const cv::Size patchSize(static_cast<int>(std::floor(middle.x + reach)) + 2 - origin.x,
+                           static_cast<int>(std::floor(middle.y + reach)) + 2 - origin.y);
+  // Target pixel q lands at turn * (q - m) + m + (corner - origin), m the
+  // pixel middle; written so that an unturned target gets exactly the
+  // translation by the corner's distance from the patch origin.
+  const cv::Point2d fixedPoint = cv::Point2d(pixelMiddle, pixelMiddle) - turn * cv::Point2d(pixelMiddle, pixelMiddle);
+  const cv::Matx23d place(turn(0, 0), turn(0, 1), (ix - origin.x) + (corner.x - ix) + fixedPoint.x,  //
+                          turn(1, 0), turn(1, 1), (iy - origin.y) + (corner.y - iy) + fixedPoint.y);
   cv::Mat patch, coverage;
-  cv::warpAffine(target_, patch, shift, patchSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
-  cv::warpAffine(cv::Mat::ones(target_.size(), CV_32F), coverage, shift, patchSize, cv::INTER_LINEAR,
+  cv::warpAffine(target_, patch, place, patchSize, cv::INTER_LINEAR, cv::BORDER_CONSTANT, 0);
+  cv::warpAffine(cv::Mat::ones(target_.size(), CV_32F), coverage, place, patchSize, cv::INTER_LINEAR,
                  cv::BORDER_CONSTANT, 0);
 
   cv::Mat scene = background_.clone();
-  cv::Mat under = scene(cv::Rect(ix - 1, iy - 1, patchSize.width, patchSize.height));
+  cv::Mat under = scene(cv::Rect(origin, patchSize));
   const cv::Mat mixed = under.mul(1.0 - coverage) + patch;
   mixed.copyTo(under);
 

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kMaxTargets = 6;
-
 bool Inside(tagRect32S r, int frameWidth, int frameHeight) {
   return r.x >= 0 && r.y >= 0 && r.width <= frameWidth - r.x && r.height <= frameHeight - r.y;
 }
@@ -24,16 +22,11 @@ void CheckTemplateRect(tagRect32S rect, int frameWidth, int frameHeight) {
   }
 }
 
-TrackerSession::TrackerSession() {
-  templateMatching::Matcher_Create(&handle_);
-  if (handle_ == nullptr) throw InputError("the library could not create a matcher");
-  output_.targets = targets_;
-}
-
-TrackerSession::~TrackerSession() { templateMatching::Matcher_Destory(handle_); }
+TrackerSession::TrackerSession(const std::optional<ClassSearch>& classSearch)
+    : calls_(classSearch ? ClassApiCalls(*classSearch) : ExportedOperationCalls()) {}
 
 void TrackerSession::Learn(const CameraFrame& frame, tagRect32S rect) {
-  templateMatching::Matcher_SetTemplate(handle_, FrameDescriptor(frame), rect);
+  calls_->SetTemplate(FrameDescriptor(frame), rect);
   templateRect_ = rect;
   // The matcher reports a centre as its corner plus half the size; the object
   // starts where a perfect match would put it.
@@ -55,17 +48,16 @@ bool TrackerSession::Relearn(const CameraFrame& frame, const tagMatcherTarget& m
 FrameRecord TrackerSession::Track(const CameraFrame& frame, int index) {
   const _qv_video_frame_s descriptor = FrameDescriptor(frame);
   const auto start = std::chrono::steady_clock::now();
-  templateMatching::Matcher_Process(handle_, descriptor, &status_, &output_);
+  const std::vector<tagMatcherTarget>& found = calls_->Process(descriptor, status_);
   const auto stop = std::chrono::steady_clock::now();
 
   FrameRecord record;
   record.frame = index;
   record.latencyUs = std::chrono::duration_cast<std::chrono::microseconds>(stop - start).count();
-  const int count = output_.targetCount < kMaxTargets ? output_.targetCount : kMaxTargets;
-  if (count > 0) {
-    record.targets.assign(targets_, targets_ + count);
-    status_.centerX = targets_[0].centerX;
-    status_.centerY = targets_[0].centerY;
+  record.targets = found;
+  if (!found.empty()) {
+    status_.centerX = found.front().centerX;
+    status_.centerY = found.front().centerY;
   }
   return record;
 }

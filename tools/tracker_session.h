@@ -1,10 +1,14 @@
-// One tracked object on one matcher handle, driven through the exported
-// operations exactly as a tracking application drives them.
+// One tracked object on one matcher, driven frame by frame as a tracking
+// application drives it.
 #ifndef CORVINA_TOOLS_TRACKER_SESSION_H
 #define CORVINA_TOOLS_TRACKER_SESSION_H
 
+#include <memory>
+#include <optional>
+
 #include "camera_frame.h"
-#include "matcher_api.h"
+#include "matcher_calls.h"
+#include "options.h"
 #include "track_report.h"
 
 // Throws a usage error when `rect` (of positive size, as the options ensure)
@@ -13,11 +17,9 @@ void CheckTemplateRect(tagRect32S rect, int frameWidth, int frameHeight);
 
 class TrackerSession {
  public:
+  // Through the exported operations, or the class API with `classSearch`.
   // Throws an input error when the library hands back no matcher.
-  TrackerSession();
-  ~TrackerSession();
-  TrackerSession(const TrackerSession&) = delete;
-  TrackerSession& operator=(const TrackerSession&) = delete;
+  explicit TrackerSession(const std::optional<ClassSearch>& classSearch);
 
   // Learns the template from `rect` of `frame` and centres the object on it.
   void Learn(const CameraFrame& frame, tagRect32S rect);
@@ -28,11 +30,9 @@ class TrackerSession {
   FrameRecord Track(const CameraFrame& frame, int index);
 
  private:
-  templateMatching::Tamsel_Matcher* handle_ = nullptr;  // released by the destructor
+  std::unique_ptr<MatcherCalls> calls_;
   tagRect32S templateRect_{};
   tagObjectStatus status_{};
-  tagMatcherTarget targets_[6]{};
-  tagOrva_Output output_{};
 };
 
 #endif  // CORVINA_TOOLS_TRACKER_SESSION_H

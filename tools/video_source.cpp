@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #if CORVINA_HAVE_VIDEOIO
+#include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 #endif
@@ -23,9 +24,24 @@ bool LooksLikeVideo(const std::string& path) {
 
 namespace {
 
+// Opening tries every backend in turn, and each one that cannot read the
+// file logs its own complaint; the tool reports the outcome in one line.
+void OpenQuietly(cv::VideoCapture& capture, const std::string& path) {
+  const cv::utils::logging::LogLevel previous =
+      cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+  try {
+    capture.open(path);
+  } catch (...) {
+    cv::utils::logging::setLogLevel(previous);
+    throw;
+  }
+  cv::utils::logging::setLogLevel(previous);
+}
+
 class VideoSource : public FrameSource {
  public:
-  explicit VideoSource(const std::string& path) : path_(path), capture_(path) {
+  explicit VideoSource(const std::string& path) : path_(path) {
+    OpenQuietly(capture_, path);
     if (!capture_.isOpened()) throw InputError("cannot open video '" + path + "'");
     frameCount_ = static_cast<long>(capture_.get(cv::CAP_PROP_FRAME_COUNT));
     if (frameCount_ <= 0) frameCount_ = -1;

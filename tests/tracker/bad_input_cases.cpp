@@ -2,68 +2,17 @@
 // standard error and the documented exit code, never a crash.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "run_tool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Outcome {
-  bool exited = false;  // false: killed by a signal
-  int code = -1;
-  std::string stderrText;
-};
-
-// The non-empty pieces of `text` between separators.
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> words;
-  std::stringstream in(text);
-  for (std::string word; std::getline(in, word, separator);) {
-    if (!word.empty()) words.push_back(word);
-  }
-  return words;
-}
-
-Outcome RunTool(const std::vector<std::string>& args, const fs::path& workDir) {
-  const fs::path errPath = workDir / "stderr.txt";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argvText = Split(CORVINA_TRACK_EMULATOR, '|');
-  argvText.push_back(CORVINA_TRACK_EXE);
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Outcome outcome;
-  EXPECT_EQ(spawned, 0) << "cannot start " << argv[0];
-  if (spawned != 0) return outcome;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  outcome.exited = WIFEXITED(status);
-  if (outcome.exited) outcome.code = WEXITSTATUS(status);
-  std::ifstream in(errPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  outcome.stderrText = text.str();
-  return outcome;
-}
 
 void WriteFile(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
@@ -118,6 +67,23 @@ TEST_F(BadInput, OneLineAndTheExitCode) {
       {"input without rectangle", {In("first.pgm")}, 2, "--rect x,y,w,h is needed"},
       {"accuracy check on real input", {In("first.pgm"), "--rect", "0,0,8,8", "--check-accuracy", "1"}, 2,
        "--check-accuracy needs the generated sequence"},
+      {"angle check on real input", {In("first.pgm"), "--rect", "0,0,8,8", "--check-angle", "1"}, 2,
+       "--check-angle needs the generated sequence"},
+      {"scene with input", {In("first.pgm"), "--rect", "0,0,8,8", "--scene", "rotate"}, 2,
+       "--scene picks a generated sequence"},
+      {"unknown scene", {"--scene", "spin"}, 2, "--scene wants plain or rotate, not 'spin'"},
+      {"tolerance beyond half a turn", {"--tolerance", "181"}, 2, "--tolerance wants degrees from 0 to 180"},
+      {"negative tolerance", {"--tolerance", "-1"}, 2, "--tolerance wants degrees from 0 to 180"},
+      {"tolerance not a number", {"--tolerance", "nan"}, 2, "--tolerance wants degrees"},
+      {"negative target count", {"--max-targets", "-1"}, 2, "--max-targets wants a count from 0 to 1000"},
+      {"fractional target count", {"--max-targets", "2.5"}, 2, "--max-targets: '2.5' is not an integer"},
+      {"score beyond one", {"--min-score", "1.5"}, 2, "--min-score wants a score from -1 to 1"},
+      {"overlap beyond one", {"--max-overlap", "2"}, 2, "--max-overlap wants a fraction from 0 to 1"},
+      {"area below a pixel", {"--min-area", "0.5"}, 2, "--min-area wants an area of at least 1 pixel"},
+      {"infinite area", {"--min-area", "inf"}, 2, "--min-area wants an area"},
+      {"negative angle limit", {"--check-angle", "-2"}, 2, "--check-angle wants an angle in degrees"},
+      {"template outside the generated frame", {"--rect", "600,400,64,64"}, 2,
+       "--rect 600,400,64,64 is not inside the first frame (640x480)"},
       {"raw size without format", {In("two.y8"), "--raw-size", "64x48", "--rect", "0,0,8,8"}, 2,
        "--raw-size and --raw-format go together"},
       {"missing file", {In("nowhere.png"), "--rect", "0,0,8,8"}, 1, "cannot read '" + In("nowhere.png") + "'"},
@@ -140,12 +106,12 @@ TEST_F(BadInput, OneLineAndTheExitCode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome o = RunTool(c.args, dir_);
+    const ToolOutcome o = RunTool(c.args, dir_);
     ASSERT_TRUE(o.exited) << "the tool did not exit by itself";
     EXPECT_EQ(o.code, c.code);
     // The error is the last line; a failure met while tracking may follow
     // the one line that announces the run, and nothing else.
-    const std::vector<std::string> lines = Split(o.stderrText, '\n');
+    const std::vector<std::string> lines = SplitText(o.stderrText, '\n');
     ASSERT_FALSE(lines.empty());
     ASSERT_LE(lines.size(), 2u) << o.stderrText;
     EXPECT_EQ(lines.back().rfind("corvina-track: ", 0), 0u) << o.stderrText;
@@ -153,6 +119,35 @@ TEST_F(BadInput, OneLineAndTheExitCode) {
     if (lines.size() == 2) {
       EXPECT_NE(lines.front().find(", template "), std::string::npos) << o.stderrText;
     }
+  }
+}
+
+TEST_F(BadInput, TheSummaryStatesHowTheSearchRan) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string search;
+  };
+  const std::vector<Case> cases = {
+      {"exported operations", {}, "search: exported operations"},
+      {"class API",
+       {"--tolerance", "10", "--max-targets", "3", "--min-score", "0.6", "--max-overlap", "0.2", "--min-area",
+        "128", "--subpixel"},
+       "search: class API (tolerance 10 deg, max targets 3, min score 0.6, max overlap 0.2, min area 128, "
+       "sub-pixel on)"},
+      {"one setting keeps the exported values of the rest", {"--max-targets", "0"},
+       "search: class API (tolerance 0 deg, max targets 0, min score 0.5, max overlap 0.1, min area 256, "
+       "sub-pixel off)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {In("two.y8"), "--raw-size", "64x48", "--raw-format", "y8", "--rect", "8,8,16,16"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const ToolOutcome o = RunTool(args, dir_);
+    ASSERT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 0) << o.stderrText;
+    EXPECT_NE(o.stderrText.find("frames 2, tracked "), std::string::npos) << o.stderrText;
+    EXPECT_NE(o.stderrText.find(", " + c.search + "\n"), std::string::npos) << o.stderrText;
   }
 }
 
@@ -173,7 +168,7 @@ TEST_F(BadInput, TheSameFilesWithSoundArgumentsTrack) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome o = RunTool(c.args, dir_);
+    const ToolOutcome o = RunTool(c.args, dir_);
     ASSERT_TRUE(o.exited);
     EXPECT_EQ(o.code, 0) << o.stderrText;
   }

@@ -101,12 +101,42 @@ TEST(PathAccuracy, DistanceFromTheKnownCentre) {
   EXPECT_FALSE(WithinLimit(off, 0.99));
 }
 
+TEST(PathAccuracy, AngleErrorTheShortWayRound) {
+  const KnownPath rotating{Scene::kRotate, SyntheticSequence::TemplateRect()};
+  std::vector<FrameRecord> records(40);
+  for (int i = 0; i < 40; ++i) {
+    const cv::Point2d c = SyntheticSequence::TargetCentre(i, Scene::kRotate);
+    records[i].frame = i;
+    records[i].targets = {Target(0.9f, static_cast<float>(c.x), static_cast<float>(c.y))};
+    records[i].targets[0].angle = static_cast<float>(SyntheticSequence::TargetAngle(i, Scene::kRotate) + 0.5);
+  }
+  // One frame off by 2 degrees; a report of 179 against a turn of -179 would
+  // be 2 degrees off too, not 358.
+  records[30].targets[0].angle += 1.5f;
+  const PathAccuracy a = MeasurePathAccuracy(records, rotating);
+  EXPECT_LT(a.maxError, 1e-4);
+  EXPECT_NEAR(a.maxAngleError, 2.0, 1e-4);
+  EXPECT_EQ(a.worstAngleFrame, 30);
+  EXPECT_NEAR(a.meanAngleError, (39 * 0.5 + 2.0) / 40, 1e-4);
+  EXPECT_TRUE(WithinAngleLimit(a, 2.001));
+  EXPECT_FALSE(WithinAngleLimit(a, 1.99));
+
+  FrameRecord wrapped;
+  wrapped.frame = 0;  // a turn of 0
+  wrapped.targets = {Target(0.9f, 0, 0)};
+  wrapped.targets[0].angle = 359.0f;
+  EXPECT_NEAR(*AngleError(wrapped, rotating), 1.0, 1e-4);
+  wrapped.targets.clear();
+  EXPECT_FALSE(AngleError(wrapped, rotating).has_value());
+}
+
 TEST(PathAccuracy, AMissedFrameFailsTheCheck) {
   std::vector<FrameRecord> records = OnPath(10, {0, 0});
   records[4].targets.clear();
   const PathAccuracy a = MeasurePathAccuracy(records);
   EXPECT_EQ(a.framesMissed, 1);
   EXPECT_FALSE(WithinLimit(a, 100.0));
+  EXPECT_FALSE(WithinAngleLimit(a, 100.0));
 }
 
 }  // namespace

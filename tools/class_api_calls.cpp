@@ -1,0 +1,64 @@
+// The search through the class API: a PatternMatcher from GetMatcher with the
+// tool's settings. Frames become images exactly as in the exported
+// operations, through the library's own frame-region helpers.
+#include <memory>
+
+#include "matcher/base_matcher.h"
+#include "matcher/frame_region.h"
+#include "matcher_calls.h"
+#include "matching/pattern_matcher.h"
+#include "tool_error.h"
+
+namespace {
+
+using templateMatching::MatcherParam;
+using templateMatching::PatternMatcher;
+using templateMatching::Tamsel_Matcher;
+
+MatcherParam ParamOf(const ClassSearch& search) {
+  MatcherParam param;
+  param.matcherType = 0;
+  param.maxTargets = search.maxTargets;
+  param.minScore = search.minScore;
+  param.maxOverlap = search.maxOverlap;
+  param.toleranceAngle = search.toleranceAngle;
+  param.minReducedArea = search.minReducedArea;
+  return param;
+}
+
+class ClassCalls : public MatcherCalls {
+ public:
+  explicit ClassCalls(const ClassSearch& search) : matcher_(templateMatching::GetMatcher(ParamOf(search))) {
+    auto* pattern = dynamic_cast<PatternMatcher*>(matcher_.get());
+    if (pattern == nullptr) throw InputError("the library could not build a matcher of these settings");
+    pattern->useSubPixel = search.subPixel;
+  }
+  ~ClassCalls() override { templateMatching::ReleaseSamples(*matcher_); }
+  ClassCalls(const ClassCalls&) = delete;
+  ClassCalls& operator=(const ClassCalls&) = delete;
+
+  void SetTemplate(const _qv_video_frame_s& frame, tagRect32S rect) override {
+    // Nothing of the rectangle in the frame: the previous template stays.
+    const cv::Mat templ = templateMatching::CutFrameBlock(*matcher_, frame, rect);
+    if (!templ.empty()) matcher_->setTemplate(templ);
+  }
+
+  const std::vector<tagMatcherTarget>& Process(const _qv_video_frame_s& frame, tagObjectStatus& status) override {
+    tagRect32S window;
+    if (!templateMatching::SearchWindowFromStatus(status, &window)) {
+      matcher_->results.clear();
+      return matcher_->results;
+    }
+    templateMatching::CutFrameWindow(*matcher_, frame, window, matcher_->windowImage);
+    // A refusal (negative code) leaves the list empty.
+    matcher_->match(matcher_->windowImage, window, matcher_->results);
+    return matcher_->results;
+  }
+
+ private:
+  std::unique_ptr<Tamsel_Matcher> matcher_;
+};
+
+}  // namespace
+
+std::unique_ptr<MatcherCalls> ClassApiCalls(const ClassSearch& search) { return std::make_unique<ClassCalls>(search); }
