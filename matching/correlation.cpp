@@ -3,7 +3,6 @@
 // statistics stored at learning.
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -50,22 +49,16 @@ void NormaliseCells(const cv::Mat& sum, const cv::Mat& sqsum, int w, int h, doub
 
 }  // namespace
 
-void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level) {
+void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level,
+                        CorrelationBuffers& buffers) {
   if (templData->isFlat[level]) {
     // A flat template level matches every placement equally.
     result.setTo(1.f);
     return;
   }
-  // The integral images live in per-thread storage that only grows, so that
-  // searches alternating between level and window sizes allocate nothing.
-  thread_local std::vector<double> sumStorage, sqsumStorage;
   const size_t cells = static_cast<size_t>(image.rows + 1) * (image.cols + 1);
-  if (sumStorage.size() < cells) {
-    sumStorage.resize(cells);
-    sqsumStorage.resize(cells);
-  }
-  cv::Mat sum(image.rows + 1, image.cols + 1, CV_64F, sumStorage.data());
-  cv::Mat sqsum(image.rows + 1, image.cols + 1, CV_64F, sqsumStorage.data());
+  cv::Mat sum(image.rows + 1, image.cols + 1, CV_64F, buffers.sum.Get(cells));
+  cv::Mat sqsum(image.rows + 1, image.cols + 1, CV_64F, buffers.sqsum.Get(cells));
   cv::integral(image, sum, sqsum, CV_64F, CV_64F);
 
   const cv::Mat& templ = templData->templPyramid[level];
@@ -78,13 +71,24 @@ void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result,
   NormaliseCells(sum, sqsum, w, h, mean, invArea, norm, result);
 }
 
-void MatchTemplate(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level, bool useVectorKernel) {
+void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level) {
+  CorrelationBuffers buffers;
+  CCOEFF_Denominator(image, templData, result, level, buffers);
+}
+
+void MatchTemplate(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level, bool useVectorKernel,
+                   CorrelationBuffers& buffers) {
   if (useVectorKernel) {
     CrossCorrelate8u(image, templData->templPyramid[level], result);
   } else {
     cv::matchTemplate(image, templData->templPyramid[level], result, cv::TM_CCORR);
   }
-  CCOEFF_Denominator(image, templData, result, level);
+  CCOEFF_Denominator(image, templData, result, level, buffers);
+}
+
+void MatchTemplate(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level, bool useVectorKernel) {
+  CorrelationBuffers buffers;
+  MatchTemplate(image, templData, result, level, useVectorKernel, buffers);
 }
 
 }  // namespace templateMatching

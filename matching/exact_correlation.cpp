@@ -21,11 +21,10 @@ constexpr int kBlock = 16;
 #if CV_SIMD128
 // Row r of the pair image holds (I[r][x], I[r][x+1]) for every x, then zero
 // pairs far enough for the last block to read past the row.
-void BuildPairImage(const cv::Mat& image, int pairsPerRow, std::vector<int16_t>& pairs) {
-  pairs.resize(static_cast<size_t>(image.rows) * pairsPerRow * 2);
+void BuildPairImage(const cv::Mat& image, int pairsPerRow, int16_t* pairs) {
   for (int y = 0; y < image.rows; ++y) {
     const uint8_t* src = image.ptr<uint8_t>(y);
-    int16_t* dst = &pairs[static_cast<size_t>(y) * pairsPerRow * 2];
+    int16_t* dst = pairs + static_cast<size_t>(y) * pairsPerRow * 2;
     int x = 0;
     // Sixteen pairs a step, while x + 16 is still a pixel of the row.
     for (; x + 16 < image.cols; x += 16) {
@@ -51,14 +50,15 @@ void BuildPairImage(const cv::Mat& image, int pairsPerRow, std::vector<int16_t>&
 // Sums over the whole template for 4 * Groups neighbouring placements whose
 // pair rows start at `rows`, one accumulator per group of four.
 template <int Groups>
-void CorrelateBlock(const int16_t* rows, size_t rowStep, const cv::v_int16x8* coefficients, int h, int columnPairs,
+void CorrelateBlock(const int16_t* rows, size_t rowStep, const int16_t* coefficients, int h, int columnPairs,
                     cv::v_int32x4 (&acc)[4]) {
   for (int k = 0; k < Groups; ++k) acc[k] = cv::v_setzero_s32();
   for (int r = 0; r < h; ++r) {
     const int16_t* row = rows + r * rowStep;
-    const cv::v_int16x8* coef = coefficients + static_cast<size_t>(r) * columnPairs;
+    const int16_t* coef = coefficients + static_cast<size_t>(r) * columnPairs * 8;
     for (int p = 0; p < columnPairs; ++p, row += 4) {
-      for (int k = 0; k < Groups; ++k) acc[k] += cv::v_dotprod(cv::v_load(row + 8 * k), coef[p]);
+      const cv::v_int16x8 pair = cv::v_load(coef + 8 * p);
+      for (int k = 0; k < Groups; ++k) acc[k] += cv::v_dotprod(cv::v_load(row + 8 * k), pair);
     }
   }
 }
@@ -85,7 +85,8 @@ void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv:
   }
 }
 
-void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
+                           CorrelationBuffers& buffers) {
 #if CV_SIMD128
   const int h = templ.rows, w = templ.cols;
   const int columnPairs = (w + 1) / 2;
@@ -95,19 +96,19 @@ void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& 
   // template width.
   const int blocks = (result.cols + kBlock - 1) / kBlock;
   const int pairsPerRow = blocks * kBlock + 2 * columnPairs + 1;
-  thread_local std::vector<int16_t> pairs;
+  int16_t* pairs = buffers.pairs.Get(static_cast<size_t>(image.rows) * pairsPerRow * 2);
   BuildPairImage(image, pairsPerRow, pairs);
 
   // (t[c], t[c+1]) repeated over the four lanes; an odd width pairs its last
   // column with 0.
-  thread_local std::vector<cv::v_int16x8> coefficients;
-  coefficients.resize(static_cast<size_t>(h) * columnPairs);
+  int16_t* coefficients = buffers.coefficients.Get(static_cast<size_t>(h) * columnPairs * 8);
   for (int r = 0; r < h; ++r) {
     const uint8_t* t = templ.ptr<uint8_t>(r);
     for (int p = 0; p < columnPairs; ++p) {
       const int16_t a = t[2 * p];
       const int16_t b = 2 * p + 1 < w ? t[2 * p + 1] : 0;
-      coefficients[static_cast<size_t>(r) * columnPairs + p] = cv::v_int16x8(a, b, a, b, a, b, a, b);
+      int16_t* lanes = coefficients + (static_cast<size_t>(r) * columnPairs + p) * 8;
+      for (int lane = 0; lane < 8; lane += 2) lanes[lane] = a, lanes[lane + 1] = b;
     }
   }
 
@@ -117,13 +118,13 @@ void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& 
     for (int x = 0; x < result.cols; x += kBlock) {
       // The last block computes only the groups of four it needs.
       const int groups = std::min(kBlock, result.cols - x + 3) / 4;
-      const int16_t* rows = &pairs[y * rowStep + 2 * static_cast<size_t>(x)];
+      const int16_t* rows = pairs + y * rowStep + 2 * static_cast<size_t>(x);
       cv::v_int32x4 acc[4];
       switch (groups) {
-        case 1: CorrelateBlock<1>(rows, rowStep, coefficients.data(), h, columnPairs, acc); break;
-        case 2: CorrelateBlock<2>(rows, rowStep, coefficients.data(), h, columnPairs, acc); break;
-        case 3: CorrelateBlock<3>(rows, rowStep, coefficients.data(), h, columnPairs, acc); break;
-        default: CorrelateBlock<4>(rows, rowStep, coefficients.data(), h, columnPairs, acc); break;
+        case 1: CorrelateBlock<1>(rows, rowStep, coefficients, h, columnPairs, acc); break;
+        case 2: CorrelateBlock<2>(rows, rowStep, coefficients, h, columnPairs, acc); break;
+        case 3: CorrelateBlock<3>(rows, rowStep, coefficients, h, columnPairs, acc); break;
+        default: CorrelateBlock<4>(rows, rowStep, coefficients, h, columnPairs, acc); break;
       }
       // Sums of at most 256 products of bytes stay below 2^24: exact in float.
       alignas(16) float values[kBlock];
@@ -132,8 +133,14 @@ void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& 
     }
   }
 #else
+  (void)buffers;
   CrossCorrelateExact8uScalar(image, templ, result);
 #endif
+}
+
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {
+  CorrelationBuffers buffers;
+  CrossCorrelateExact8u(image, templ, result, buffers);
 }
 
 }  // namespace templateMatching

@@ -66,10 +66,10 @@ void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData
     }
     if (ExactCorrelationFits(templ)) {
       // Faster than cv::matchTemplate for small templates, and exact.
-      CrossCorrelateExact8u(searched, templ, scores);
-      CCOEFF_Denominator(searched, &templData, scores, ctx.topLayer);
+      CrossCorrelateExact8u(searched, templ, scores, ctx.ws.correlation);
+      CCOEFF_Denominator(searched, &templData, scores, ctx.topLayer, ctx.ws.correlation);
     } else {
-      MatchTemplate(searched, &templData, scores, ctx.topLayer, false);
+      MatchTemplate(searched, &templData, scores, ctx.topLayer, false, ctx.ws.correlation);
     }
 
     s_BlockMax blockMax;
@@ -136,7 +136,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, Sear
     for (size_t j = 0; j < records.size(); ++j) {
       s_MatchParameter& record = records[j];
       GetRotatedROI(level, templ.size(), p2, record.angle, window);
-      MatchTemplate(window, &templData, scores, k, true);
+      MatchTemplate(window, &templData, scores, k, true, ctx.ws.correlation);
       cv::Point loc;
       cv::minMaxLoc(scores, nullptr, &record.score, nullptr, &loc);
       record.position = cv::Point2d(loc.x, loc.y);
@@ -252,6 +252,8 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   for (const s_MatchParameter& candidate : workspace.candidates) {
     if (RefineCandidate(*this, templData, ctx, candidate, refined)) finals.push_back(refined);
   }
+  // A search far larger than the next ones does not keep its memory.
+  workspace.correlation.Trim();
 
   FilterWithScore(&finals, param.minScore);
   const cv::Size templSize = templData.templPyramid[0].size();

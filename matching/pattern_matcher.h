@@ -19,6 +19,10 @@ struct SearchWorkspace {
   cv::Mat rotated, scores, localScores;
   std::vector<cv::Mat> windows;  // refinement window per layer
   std::vector<s_MatchParameter> candidates, finals, records;
+  CorrelationBuffers correlation;
+
+  // Bytes the work buffers hold between searches.
+  size_t BytesHeld() const { return correlation.BytesHeld(); }
 };
 
 class PatternMatcher : public BaseMatcher {

@@ -9,6 +9,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "matching/work_buffers.h"
+
 namespace templateMatching {
 
 // ---- Template learning -----------------------------------------------------
@@ -41,11 +43,16 @@ void LearnPattern(s_TemplData& templData, cv::Mat& templ, double& minReducedArea
 // Fills `result` with the correlation coefficients of template level `level`
 // over `image`: the raw correlation from cv::matchTemplate (TM_CCORR), or
 // from the engine's own kernel when useVectorKernel is set, then
-// CCOEFF_Denominator.
+// CCOEFF_Denominator. The forms with `buffers` keep their work memory there;
+// the others use memory of their own call.
 void MatchTemplate(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level, bool useVectorKernel);
+void MatchTemplate(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level, bool useVectorKernel,
+                   CorrelationBuffers& buffers);
 
 // Turns raw correlations in `result` into Pearson coefficients in place.
 void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level);
+void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level,
+                        CorrelationBuffers& buffers);
 
 // Raw correlation by direct dot products: each cell is the float sum of the
 // template's exact integer row sums, added in row order. Image and template
@@ -61,6 +68,8 @@ void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat&
 constexpr size_t kExactCorrelationMaxArea = 256;
 bool ExactCorrelationFits(const cv::Mat& templ);
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
+                           CorrelationBuffers& buffers);
 void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 
 // Dot product of two 8-bit rows, exact in 32 bits.

@@ -1,0 +1,61 @@
+// Work buffers of the correlation steps, owned by whoever runs the search
+// (a matcher's workspace, or one call), so that memory goes with its owner.
+#ifndef CORVINA_WORK_BUFFERS_H
+#define CORVINA_WORK_BUFFERS_H
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace templateMatching {
+
+// A buffer that grows to the largest request of a call and is cut back at
+// the end of the call when it holds far more than that call needed, so that
+// steady calls allocate nothing and one huge call does not pin its memory.
+template <typename T>
+class WorkBuffer {
+ public:
+  // At least n elements; the contents are unspecified.
+  T* Get(size_t n) {
+    if (data_.size() < n) data_.resize(n);
+    used_ = std::max(used_, n);
+    return data_.data();
+  }
+
+  // Ends a call: a buffer above kKeptBytes and more than four times the
+  // call's largest request shrinks to that request.
+  void Trim() {
+    if (BytesHeld() > kKeptBytes && data_.capacity() > 4 * used_) std::vector<T>(used_).swap(data_);
+    used_ = 0;
+  }
+
+  size_t BytesHeld() const { return data_.capacity() * sizeof(T); }
+
+  static constexpr size_t kKeptBytes = size_t{1} << 20;
+
+ private:
+  std::vector<T> data_;
+  size_t used_ = 0;
+};
+
+// Everything the raw correlation and the normalisation need between calls.
+struct CorrelationBuffers {
+  WorkBuffer<double> sum, sqsum;       // integral images of the searched image
+  WorkBuffer<int16_t> pairs;           // pixel-pair image of the exact kernel
+  WorkBuffer<int16_t> coefficients;    // template column pairs, eight lanes each
+
+  void Trim() {
+    sum.Trim();
+    sqsum.Trim();
+    pairs.Trim();
+    coefficients.Trim();
+  }
+  size_t BytesHeld() const {
+    return sum.BytesHeld() + sqsum.BytesHeld() + pairs.BytesHeld() + coefficients.BytesHeld();
+  }
+};
+
+}  // namespace templateMatching
+
+#endif  // CORVINA_WORK_BUFFERS_H
