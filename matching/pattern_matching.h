@@ -57,7 +57,10 @@ void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result,
 // Raw correlation by direct dot products: each cell is the float sum of the
 // template's exact integer row sums, added in row order. Image and template
 // must be continuous. Creates or reuses `result` and clears it first. The
-// vector form equals the scalar reference exactly.
+// vector form equals the scalar reference exactly; it converts row sums of up
+// to w * 255 * 255 as signed 32-bit values, so templates wider than
+// kRowCorrelationMaxWidth take the scalar form.
+constexpr int kRowCorrelationMaxWidth = 33025;  // (2^31 - 1) / (255 * 255)
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 

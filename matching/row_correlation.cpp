@@ -52,6 +52,10 @@ void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat&
 
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {
 #if CV_SIMD128
+  if (templ.cols > kRowCorrelationMaxWidth) {
+    CrossCorrelate8uScalar(image, templ, result);
+    return;
+  }
   PrepareResult(image, templ, result);
   const int h = templ.rows, w = templ.cols;
   const int vectorWidth = w & ~15;
@@ -68,7 +72,7 @@ void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& resul
       for (int r = 0; r < h; ++r) {
         const uint8_t* t = templ.ptr<uint8_t>(r);
         const uint8_t* row = image.ptr<uint8_t>(y + r);
-        // A lane gains at most 4 * 255 * 255 per step: rows up to 65,536 pixels.
+        // A lane gains at most 4 * 255 * 255 per step, far from overflowing.
         cv::v_uint32x4 s0 = cv::v_setzero_u32(), s1 = s0, s2 = s0, s3 = s0;
         for (int c = 0; c < vectorWidth; c += 16) {
           const cv::v_uint8x16 tv = cv::v_load(t + c);
@@ -86,7 +90,8 @@ void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& resul
             sums[j] += DotRow8uScalar(t + vectorWidth, row + offset[j] + vectorWidth, w - vectorWidth);
           }
         }
-        // Row sums stay below 2^31, so the signed conversion is exact.
+        // Row sums stay below 2^31 at the admitted widths, so the signed
+        // conversion is exact.
         cells += cv::v_cvt_f32(cv::v_reinterpret_as_s32(cv::v_load_aligned(sums)));
       }
       alignas(16) float values[4];

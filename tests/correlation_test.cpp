@@ -272,3 +272,19 @@ TEST(DotRow8uScalar, SumsInThirtyTwoBitsWithoutOverflow) {
   EXPECT_EQ(DotRow8uScalar(ones.data(), ones.data(), 65536), 4261478400u);
   EXPECT_EQ(DotRow8uScalar(ones.data(), ones.data(), 0), 0u);
 }
+
+TEST(CrossCorrelate8u, RowsAtAndPastTheSignedSumLimitStayExact) {
+  // A row of 255s sums to w * 65025: below 2^31 up to kRowCorrelationMaxWidth,
+  // past it one pixel later. Both sides of the limit give the exact sums.
+  for (const int w : {kRowCorrelationMaxWidth - 1, kRowCorrelationMaxWidth, kRowCorrelationMaxWidth + 1,
+                      kRowCorrelationMaxWidth + 17}) {
+    SCOPED_TRACE(w);
+    const cv::Mat templ(2, w, CV_8UC1, cv::Scalar(255));
+    const cv::Mat image(2, w + 5, CV_8UC1, cv::Scalar(255));
+    cv::Mat vec;
+    CrossCorrelate8u(image, templ, vec);
+    ASSERT_EQ(vec.size(), cv::Size(6, 1));
+    const float row = static_cast<float>(uint64_t{65025} * static_cast<uint64_t>(w));
+    for (int x = 0; x < vec.cols; ++x) EXPECT_EQ(vec.at<float>(0, x), row + row) << x;
+  }
+}
