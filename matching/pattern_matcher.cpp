@@ -196,8 +196,20 @@ tagMatcherTarget ToTarget(const s_MatchParameter& record, cv::Size templSize, ta
   tagMatcherTarget target{};
   target.valid = 1;
   target.score = static_cast<float>(record.score);
-  target.centerX = static_cast<float>((c[0].x + c[1].x + c[2].x + c[3].x) * 0.25 + searchRect.x);
-  target.centerY = static_cast<float>((c[0].y + c[1].y + c[2].y + c[3].y) * 0.25 + searchRect.y);
+  double centerX = (c[0].x + c[1].x + c[2].x + c[3].x) * 0.25;
+  double centerY = (c[0].y + c[1].y + c[2].y + c[3].y) * 0.25;
+  if (record.angle != 0) {
+    // The corners start at a pixel centre, so their mean is the placed
+    // template's centre moved by R(1/2, 1/2) in its own axes; reported
+    // centres are pixel centres plus (1/2, 1/2), as at angle 0, where the two
+    // agree and nothing is added.
+    const double cs = std::cos(-record.angle * CV_PI / 180);
+    const double sn = std::sin(-record.angle * CV_PI / 180);
+    centerX += 0.5 * (1 - cs - sn);
+    centerY += 0.5 * (1 - cs + sn);
+  }
+  target.centerX = static_cast<float>(centerX + searchRect.x);
+  target.centerY = static_cast<float>(centerY + searchRect.y);
   target.width = static_cast<int16_t>(((c[1].x + c[2].x) - c[0].x - c[3].x) * 0.5);
   target.height = static_cast<int16_t>(((c[3].y + c[2].y) - c[0].y - c[1].y) * 0.5);
   // Reported as the turn of the target against the template, within +-180.
