@@ -161,6 +161,33 @@ void BM_RotatedExhaustive(benchmark::State& state) {
   state.counters["angles"] = angles;
 }
 
+// One warp of the rotated search: a refinement window of the template's size
+// plus 6 (range(0) = 0: 38 x 38 from a 224-pixel level) or a whole turned
+// top level (range(0) = 1: 112 pixels), by our warp or cv::warpAffine.
+void Warp(benchmark::State& state, bool library) {
+  const bool wholeLevel = state.range(0) == 1;
+  const cv::Mat level = corvina_test::TexturedScene(wholeLevel ? 112 : 224, wholeLevel ? 112 : 224, 7);
+  const cv::Point2f centre((level.cols - 1) * 0.5f, (level.rows - 1) * 0.5f);
+  cv::Matx23d m = cv::getRotationMatrix2D(centre, 37.0, 1.0);
+  const cv::Size size = wholeLevel ? GetBestRotationSize(level.size(), cv::Size(16, 16), 37.0) : cv::Size(38, 38);
+  if (!wholeLevel) {
+    m(0, 2) -= 96.3 - 3;
+    m(1, 2) -= 88.6 - 3;
+  }
+  cv::Mat out;
+  for (auto _ : state) {
+    if (library) {
+      cv::warpAffine(level, out, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    } else {
+      WarpAffineLinear8u(level, out, m, size, 0);
+    }
+    benchmark::DoNotOptimize(out.data);
+  }
+}
+
+void BM_WarpOurs(benchmark::State& state) { Warp(state, false); }
+void BM_WarpLibrary(benchmark::State& state) { Warp(state, true); }
+
 const std::vector<int64_t> kSides = {16, 24, 32, 48, 64, 96};
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -180,6 +207,8 @@ BENCHMARK(BM_ProcessY16)->Name("Process/Y16")->Apply(Sizes);
 BENCHMARK(BM_Exhaustive)->Name("Exhaustive")->Apply(Sizes);
 BENCHMARK(BM_PyramidFloor)->Name("PyramidFloor")->Apply(Sizes);
 BENCHMARK(BM_RotatedSearch)->Name("Rotated/Ours")->Apply(RotationCases);
+BENCHMARK(BM_WarpOurs)->Name("Warp/Ours")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarpLibrary)->Name("Warp/Library")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RotatedExhaustive)->Name("Rotated/Exhaustive")->Apply(RotationCases)->Iterations(2);
 
 // Collects the time of every benchmark for the ratio table: the median when

@@ -60,8 +60,7 @@ void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData
       cv::Matx23d m = cv::getRotationMatrix2D_(ctx.topCenter, angle, 1.0);
       m(0, 2) += shift.x;
       m(1, 2) += shift.y;
-      cv::warpAffine(top, rotated, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                     cv::Scalar(templData.borderColor));
+      WarpAffineLinear8u(top, rotated, m, size, cv::saturate_cast<uint8_t>(templData.borderColor));
       searched = rotated;
     }
     if (ExactCorrelationFits(templ)) {

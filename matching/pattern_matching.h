@@ -91,6 +91,15 @@ cv::Size GetBestRotationSize(cv::Size imageSize, cv::Size templateSize, double a
 // turned by `angle` degrees about its centre, with the turned `topLeft` at (3, 3).
 void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, double angle, cv::Mat& roi);
 
+// Bilinear warp of an 8-bit one-channel image with a constant border, byte
+// for byte what cv::warpAffine(src, dst, m, size, INTER_LINEAR,
+// BORDER_CONSTANT, border) gives. Matrices whose source positions leave the
+// fixed point's range, and warps in place, are handed to cv::warpAffine.
+// The vector form equals the scalar reference.
+void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border);
+void WarpAffineLinear8uScalar(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size,
+                              uint8_t border);
+
 // The `size` pixels of `image` from `origin` on, 0 where they fall outside
 // it: what an unturned whole-pixel warp with a zero border produces.
 void CopyShifted(const cv::Mat& image, cv::Point origin, cv::Size size, cv::Mat& out);

@@ -102,7 +102,7 @@ void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, d
     CopyShifted(image, cv::Point(static_cast<int>(-tx), static_cast<int>(-ty)), size, roi);
     return;
   }
-  cv::warpAffine(image, roi, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+  WarpAffineLinear8u(image, roi, m, size, 0);
 }
 
 cv::RotatedRect RotatedRect2(const cv::Point2f& p1, const cv::Point2f& p2, const cv::Point2f& p3) {
