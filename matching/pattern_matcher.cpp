@@ -60,9 +60,12 @@ void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData
       cv::Matx23d m = cv::getRotationMatrix2D_(ctx.topCenter, angle, 1.0);
       m(0, 2) += shift.x;
       m(1, 2) += shift.y;
+      rotated = cv::Mat(size, CV_8UC1, ctx.ws.rotatedPixels.Get(static_cast<size_t>(size.area())));
       WarpAffineLinear8u(top, rotated, m, size, cv::saturate_cast<uint8_t>(templData.borderColor));
       searched = rotated;
     }
+    const cv::Size cells(searched.cols - templ.cols + 1, searched.rows - templ.rows + 1);
+    scores = cv::Mat(cells, CV_32FC1, ctx.ws.scoreCells.Get(static_cast<size_t>(cells.area())));
     if (ExactCorrelationFits(templ)) {
       // Faster than cv::matchTemplate for small templates, and exact.
       CrossCorrelateExact8u(searched, templ, scores, ctx.ws.correlation);
@@ -264,7 +267,7 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
     if (RefineCandidate(*this, templData, ctx, candidate, refined)) finals.push_back(refined);
   }
   // A search far larger than the next ones does not keep its memory.
-  workspace.correlation.Trim();
+  workspace.Trim();
 
   FilterWithScore(&finals, param.minScore);
   const cv::Size templSize = templData.templPyramid[0].size();

@@ -20,9 +20,19 @@ struct SearchWorkspace {
   std::vector<cv::Mat> windows;  // refinement window per layer
   std::vector<s_MatchParameter> candidates, finals, records;
   CorrelationBuffers correlation;
+  // Pixels of the turned top levels and their score maps, whose sizes change
+  // from angle to angle: the largest of a search serves all of them.
+  WorkBuffer<uint8_t> rotatedPixels;
+  WorkBuffer<float> scoreCells;
 
+  // Ends a search: buffers far larger than it needed shrink.
+  void Trim() {
+    correlation.Trim();
+    rotatedPixels.Trim();
+    scoreCells.Trim();
+  }
   // Bytes the work buffers hold between searches.
-  size_t BytesHeld() const { return correlation.BytesHeld(); }
+  size_t BytesHeld() const { return correlation.BytesHeld() + rotatedPixels.BytesHeld() + scoreCells.BytesHeld(); }
 };
 
 class PatternMatcher : public BaseMatcher {
