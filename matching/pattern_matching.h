@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "matching/kernel_sets.h"
 #include "matching/work_buffers.h"
 
 namespace templateMatching {
@@ -62,6 +63,7 @@ void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result,
 // kRowCorrelationMaxWidth take the scalar form.
 constexpr int kRowCorrelationMaxWidth = 33025;  // (2^31 - 1) / (255 * 255)
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
+void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, const KernelSet& kernels);
 void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 
 // Raw correlation as exact integer sums, one float conversion per cell:
@@ -73,10 +75,9 @@ bool ExactCorrelationFits(const cv::Mat& templ);
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
                            CorrelationBuffers& buffers);
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
+                           CorrelationBuffers& buffers, const KernelSet& kernels);
 void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
-
-// Dot product of two 8-bit rows, exact in 32 bits.
-uint32_t DotRow8uScalar(const uint8_t* a, const uint8_t* b, int n);
 
 // ---- Rotation geometry -----------------------------------------------------
 
@@ -95,8 +96,11 @@ void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, d
 // for byte what cv::warpAffine(src, dst, m, size, INTER_LINEAR,
 // BORDER_CONSTANT, border) gives. Matrices whose source positions leave the
 // fixed point's range, and warps in place, are handed to cv::warpAffine.
-// The vector form equals the scalar reference.
+// The vector forms (the processor's widest by default) equal the scalar
+// reference.
 void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border);
+void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border,
+                        const KernelSet& kernels);
 void WarpAffineLinear8uScalar(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size,
                               uint8_t border);
 
