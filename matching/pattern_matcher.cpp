@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "matching/task_runner.h"
+
 namespace templateMatching {
 
 namespace {
@@ -29,15 +31,8 @@ struct SearchContext {
   cv::Point2f topCenter;  // rotation centre of the top level
 };
 
-// Top level: one correlation per angle of the sweep, several peaks each.
-void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData, SearchContext& ctx) {
-  const cv::Mat& top = ctx.ws.pyramid[ctx.topLayer];
-  const cv::Mat& templ = templData.templPyramid[ctx.topLayer];
-  const double threshold = ctx.ws.thresholds[ctx.topLayer];
-  std::vector<s_MatchParameter>& candidates = ctx.ws.candidates;
-  candidates.clear();
-
-  std::vector<double>& angles = ctx.ws.angles;
+// The angles of the top-level sweep.
+void SweepAngles(const MatcherParam& param, const cv::Mat& templ, std::vector<double>& angles) {
   angles.clear();
   const double step = AngleStep(templ);
   if (param.toleranceAngle < 1e-7) {
@@ -46,68 +41,90 @@ void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData
     for (double a = 0; a < param.toleranceAngle + step; a += step) angles.push_back(a);
     for (double a = -step; a > -param.toleranceAngle - step; a -= step) angles.push_back(a);
   }
+}
 
+// One angle of the top level: the turned level's correlation and its peaks.
+void SearchAngle(const MatcherParam& param, s_TemplData& templData, const SearchContext& ctx, double angle,
+                 SearchScratch& scratch, std::vector<s_MatchParameter>& candidates) {
+  candidates.clear();
+  const cv::Mat& top = ctx.ws.pyramid[ctx.topLayer];
+  const cv::Mat& templ = templData.templPyramid[ctx.topLayer];
+  const double threshold = ctx.ws.thresholds[ctx.topLayer];
   const bool blockMode = (top.rows * top.cols) / (templ.rows * templ.cols) > 500 && param.maxTargets > 10;
-  cv::Mat& rotated = ctx.ws.rotated;
-  cv::Mat& scores = ctx.ws.scores;
-  for (const double angle : angles) {
-    const cv::Size size = GetBestRotationSize(top.size(), templ.size(), angle);
-    // An elongated level turned far enough may not hold the template.
-    if (size.width < templ.cols || size.height < templ.rows) continue;
-    const cv::Point2f shift((size.width - 1) * 0.5f - ctx.topCenter.x, (size.height - 1) * 0.5f - ctx.topCenter.y);
-    cv::Mat searched = top;  // unturned, the warp would be an exact copy
-    if (angle != 0) {
-      cv::Matx23d m = cv::getRotationMatrix2D_(ctx.topCenter, angle, 1.0);
-      m(0, 2) += shift.x;
-      m(1, 2) += shift.y;
-      rotated = cv::Mat(size, CV_8UC1, ctx.ws.rotatedPixels.Get(static_cast<size_t>(size.area())));
-      WarpAffineLinear8u(top, rotated, m, size, cv::saturate_cast<uint8_t>(templData.borderColor));
-      searched = rotated;
-    }
-    const cv::Size cells(searched.cols - templ.cols + 1, searched.rows - templ.rows + 1);
-    scores = cv::Mat(cells, CV_32FC1, ctx.ws.scoreCells.Get(static_cast<size_t>(cells.area())));
-    if (ExactCorrelationFits(templ)) {
-      // Faster than cv::matchTemplate for small templates, and exact.
-      CrossCorrelateExact8u(searched, templ, scores, ctx.ws.correlation);
-      CCOEFF_Denominator(searched, &templData, scores, ctx.topLayer, ctx.ws.correlation);
-    } else {
-      MatchTemplate(searched, &templData, scores, ctx.topLayer, false, ctx.ws.correlation);
-    }
 
-    s_BlockMax blockMax;
-    double value = 0.0;
-    cv::Point peak;
-    if (blockMode) {
-      blockMax = s_BlockMax(scores, templ.size());
-      peak = blockMax.GetGlobalMaxLoc(value);
-    } else {
-      cv::minMaxLoc(scores, nullptr, &value, nullptr, &peak);
-    }
-    const auto addCandidate = [&]() {
-      s_MatchParameter candidate;
-      candidate.position = cv::Point2d(peak.x - shift.x, peak.y - shift.y);
-      candidate.score = value;
-      candidate.angle = angle;
-      candidates.push_back(candidate);
-    };
-    if (value < threshold) continue;
+  const cv::Size size = GetBestRotationSize(top.size(), templ.size(), angle);
+  // An elongated level turned far enough may not hold the template.
+  if (size.width < templ.cols || size.height < templ.rows) return;
+  const cv::Point2f shift((size.width - 1) * 0.5f - ctx.topCenter.x, (size.height - 1) * 0.5f - ctx.topCenter.y);
+  cv::Mat searched = top;  // unturned, the warp would be an exact copy
+  if (angle != 0) {
+    cv::Matx23d m = cv::getRotationMatrix2D_(ctx.topCenter, angle, 1.0);
+    m(0, 2) += shift.x;
+    m(1, 2) += shift.y;
+    scratch.rotated = cv::Mat(size, CV_8UC1, scratch.rotatedPixels.Get(static_cast<size_t>(size.area())));
+    WarpAffineLinear8u(top, scratch.rotated, m, size, cv::saturate_cast<uint8_t>(templData.borderColor));
+    searched = scratch.rotated;
+  }
+  const cv::Size cells(searched.cols - templ.cols + 1, searched.rows - templ.rows + 1);
+  cv::Mat& scores = scratch.scores;
+  scores = cv::Mat(cells, CV_32FC1, scratch.scoreCells.Get(static_cast<size_t>(cells.area())));
+  if (ExactCorrelationFits(templ)) {
+    // Faster than cv::matchTemplate for small templates, and exact.
+    CrossCorrelateExact8u(searched, templ, scores, scratch.correlation);
+    CCOEFF_Denominator(searched, &templData, scores, ctx.topLayer, scratch.correlation);
+  } else {
+    MatchTemplate(searched, &templData, scores, ctx.topLayer, false, scratch.correlation);
+  }
+
+  s_BlockMax blockMax;
+  double value = 0.0;
+  cv::Point peak;
+  if (blockMode) {
+    blockMax = s_BlockMax(scores, templ.size());
+    peak = blockMax.GetGlobalMaxLoc(value);
+  } else {
+    cv::minMaxLoc(scores, nullptr, &value, nullptr, &peak);
+  }
+  const auto addCandidate = [&]() {
+    s_MatchParameter candidate;
+    candidate.position = cv::Point2d(peak.x - shift.x, peak.y - shift.y);
+    candidate.score = value;
+    candidate.angle = angle;
+    candidates.push_back(candidate);
+  };
+  if (value < threshold) return;
+  addCandidate();
+  for (int i = 0; i < param.maxTargets + 4; ++i) {
+    peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
+                     : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap);
+    if (value < threshold) break;
     addCandidate();
-    for (int i = 0; i < param.maxTargets + 4; ++i) {
-      peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
-                       : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap);
-      if (value < threshold) break;
-      addCandidate();
-    }
+  }
+}
+
+// Top level: one correlation per angle of the sweep, several peaks each, in
+// sweep order whichever thread searched an angle.
+void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData, SearchContext& ctx, int threads) {
+  SweepAngles(param, templData.templPyramid[ctx.topLayer], ctx.ws.angles);
+  const int count = static_cast<int>(ctx.ws.angles.size());
+  if (ctx.ws.angleCandidates.size() < ctx.ws.angles.size()) ctx.ws.angleCandidates.resize(ctx.ws.angles.size());
+  RunTasks(threads, count, [&](int i, int worker) {
+    SearchAngle(param, templData, ctx, ctx.ws.angles[i], ctx.ws.scratch[worker], ctx.ws.angleCandidates[i]);
+  });
+  std::vector<s_MatchParameter>& candidates = ctx.ws.candidates;
+  candidates.clear();
+  for (int i = 0; i < count; ++i) {
+    candidates.insert(candidates.end(), ctx.ws.angleCandidates[i].begin(), ctx.ws.angleCandidates[i].end());
   }
   std::sort(candidates.begin(), candidates.end(), compareScoreBig2Small);
 }
 
 // Follows one top-level candidate down to layer 0. Returns false when a layer
 // rejects it; otherwise `result` holds its layer-0 record.
-bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, SearchContext& ctx,
-                     const s_MatchParameter& candidate, s_MatchParameter& result) {
-  std::vector<s_MatchParameter>& records = ctx.ws.records;
-  cv::Mat& scores = ctx.ws.localScores;
+bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, const SearchContext& ctx,
+                     SearchScratch& scratch, const s_MatchParameter& candidate, s_MatchParameter& result) {
+  std::vector<s_MatchParameter>& records = scratch.records;
+  cv::Mat& scores = scratch.localScores;
   cv::Point2f p = TurnDegrees(cv::Point2f(candidate.position), ctx.topCenter, -candidate.angle);
   if (ctx.topLayer == 0) {
     result = candidate;
@@ -118,7 +135,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, Sear
   double angle = candidate.angle;
   for (int k = ctx.topLayer - 1; k >= static_cast<int>(matcher.lastRefineLayer); --k) {
     cv::Mat& level = ctx.ws.pyramid[k];
-    cv::Mat& window = ctx.ws.windows[k];
+    cv::Mat& window = scratch.windows[k];
     const cv::Mat& templ = templData.templPyramid[k];
     const double step = AngleStep(templ);
     const cv::Point2f center = LevelCenter(level);
@@ -138,7 +155,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, Sear
     for (size_t j = 0; j < records.size(); ++j) {
       s_MatchParameter& record = records[j];
       GetRotatedROI(level, templ.size(), p2, record.angle, window);
-      MatchTemplate(window, &templData, scores, k, true, ctx.ws.correlation);
+      MatchTemplate(window, &templData, scores, k, true, scratch.correlation);
       cv::Point loc;
       cv::minMaxLoc(scores, nullptr, &record.score, nullptr, &loc);
       record.position = cv::Point2d(loc.x, loc.y);
@@ -224,6 +241,8 @@ tagMatcherTarget ToTarget(const s_MatchParameter& record, cv::Size templSize, ta
 
 }  // namespace
 
+void PatternMatcher::setSearchThreads(int threads) { threads_ = std::max(1, std::min(threads, kMaxSearchThreads)); }
+
 PatternMatcher::PatternMatcher(const MatcherParam& p) {
   inited = false;
   inited = initMatcher(p);
@@ -256,15 +275,24 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   thresholds[0] = param.minScore;
   for (int k = 1; k <= ctx.topLayer; ++k) thresholds[k] = thresholds[k - 1] * 0.9;
   ctx.topCenter = LevelCenter(workspace.pyramid[ctx.topLayer]);
-  workspace.windows.resize(ctx.topLayer + 1);
+  if (static_cast<int>(workspace.scratch.size()) < threads_) workspace.scratch.resize(threads_);
+  for (SearchScratch& scratch : workspace.scratch) scratch.windows.resize(ctx.topLayer + 1);
 
-  CollectTopLevelCandidates(param, templData, ctx);
+  CollectTopLevelCandidates(param, templData, ctx, threads_);
 
+  // Candidates are refined independently, each into its own slot, and kept
+  // in their sorted order whichever thread refined them.
+  const std::vector<s_MatchParameter>& candidates = workspace.candidates;
+  workspace.refined.resize(candidates.size());
+  workspace.kept.resize(candidates.size());
+  RunTasks(threads_, static_cast<int>(candidates.size()), [&](int i, int worker) {
+    workspace.kept[i] =
+        RefineCandidate(*this, templData, ctx, workspace.scratch[worker], candidates[i], workspace.refined[i]);
+  });
   std::vector<s_MatchParameter>& finals = workspace.finals;
   finals.clear();
-  s_MatchParameter refined;
-  for (const s_MatchParameter& candidate : workspace.candidates) {
-    if (RefineCandidate(*this, templData, ctx, candidate, refined)) finals.push_back(refined);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (workspace.kept[i]) finals.push_back(workspace.refined[i]);
   }
   // A search far larger than the next ones does not keep its memory.
   workspace.Trim();
