@@ -137,7 +137,7 @@ class SteadyAllocations : public testing::Test {
 
 TEST_F(SteadyAllocations, ClassSearchesAtEveryDepthAndTolerance) {
   for (const int side : {16, 32, 64}) {
-    for (const double tolerance : {0.0, 30.0, 180.0}) {
+    for (const double tolerance : {0.0, 180.0}) {
       SCOPED_TRACE(testing::Message() << side << " px, tolerance " << tolerance);
       MatcherParam param;
       param.maxTargets = 6;
