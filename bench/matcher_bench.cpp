@@ -1,7 +1,8 @@
 // Our coarse-to-fine search against what a user would otherwise write: an
 // exhaustive full-resolution cv::matchTemplate(TM_CCOEFF_NORMED) over the same
-// window, and one cv::buildPyramid pass as the floor of reading the window;
-// and a huge object status against a search whose window is the frame.
+// window, an afternoon's pyramid search with OpenCV alone, and one
+// cv::buildPyramid pass as the floor of reading the window; and a huge
+// object status against a search whose window is the frame.
 //
 // OpenCV runs on one thread here, as on an embedded tracker core. Times on a
 // shared machine vary from run to run: --benchmark_repetitions=5 makes the
@@ -9,6 +10,7 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -106,6 +108,60 @@ void BM_Exhaustive(benchmark::State& state) {
   }
 }
 
+// What an engineer writes in an afternoon with OpenCV alone: the same
+// pyramid depth, cv::matchTemplate(TM_CCOEFF_NORMED) over the whole top
+// level, the best few peaks, each refined at every finer level by
+// cv::matchTemplate in a neighbourhood of +-kRadius pixels around its doubled
+// position.
+void BM_Afternoon(benchmark::State& state) {
+  constexpr int kPeaks = 5, kRadius = 2;
+  const int side = static_cast<int>(state.range(0));
+  const cv::Mat window = WindowImage(side);
+  const int top = TopLayerForArea(side * side, 256.0);
+  std::vector<cv::Mat> pyramid, templates;
+  cv::buildPyramid(TemplateImage(side), templates, top);
+  cv::Mat scores;
+  std::vector<cv::Point> peaks, next;
+  double best = -2;
+  for (auto _ : state) {
+    cv::buildPyramid(window, pyramid, top);
+    cv::matchTemplate(pyramid[top], templates[top], scores, cv::TM_CCOEFF_NORMED);
+    peaks.clear();
+    best = -2;
+    for (int i = 0; i < kPeaks; ++i) {
+      double value;
+      cv::Point loc;
+      cv::minMaxLoc(scores, nullptr, &value, nullptr, &loc);
+      peaks.push_back(loc);
+      best = std::max(best, value);
+      const cv::Size t = templates[top].size();
+      cv::rectangle(scores, cv::Rect(loc.x - t.width / 2, loc.y - t.height / 2, t.width, t.height), cv::Scalar(-1),
+                    cv::FILLED);
+    }
+    for (int k = top - 1; k >= 0; --k) {
+      const cv::Mat& level = pyramid[k];
+      const cv::Mat& templ = templates[k];
+      next.clear();
+      best = -2;
+      for (const cv::Point& p : peaks) {
+        const cv::Rect around = cv::Rect(2 * p.x - kRadius, 2 * p.y - kRadius, templ.cols + 2 * kRadius,
+                                         templ.rows + 2 * kRadius) &
+                                cv::Rect(0, 0, level.cols, level.rows);
+        if (around.width < templ.cols || around.height < templ.rows) continue;
+        cv::matchTemplate(level(around), templ, scores, cv::TM_CCOEFF_NORMED);
+        double value;
+        cv::Point loc;
+        cv::minMaxLoc(scores, nullptr, &value, nullptr, &loc);
+        next.push_back(around.tl() + loc);
+        best = std::max(best, value);
+      }
+      peaks.swap(next);
+    }
+    benchmark::DoNotOptimize(best);
+  }
+  if (best < 0.9) state.SkipWithError("target not found");
+}
+
 void BM_PyramidFloor(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   const cv::Mat window = WindowImage(side);
@@ -127,6 +183,26 @@ void BM_RotatedSearch(benchmark::State& state) {
   param.maxOverlap = 0.1;
   param.toleranceAngle = static_cast<double>(state.range(1));
   PatternMatcher matcher(param);
+  matcher.setTemplate(TemplateImage(side));
+  const cv::Mat window = WindowImage(side);
+  const tagRect32S rect = WindowFor(side);
+  std::vector<tagMatcherTarget> targets;
+  for (auto _ : state) {
+    matcher.match(window, rect, targets);
+    benchmark::DoNotOptimize(targets.data());
+  }
+  if (targets.empty()) state.SkipWithError("target not found");
+}
+
+// The same rotated search with the class setting of range(2) threads.
+void BM_RotatedThreads(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  MatcherParam param;
+  param.maxTargets = 6;
+  param.maxOverlap = 0.1;
+  param.toleranceAngle = static_cast<double>(state.range(1));
+  PatternMatcher matcher(param);
+  matcher.setSearchThreads(static_cast<int>(state.range(2)));
   matcher.setTemplate(TemplateImage(side));
   const cv::Mat window = WindowImage(side);
   const tagRect32S rect = WindowFor(side);
@@ -201,6 +277,33 @@ void StatusSides(benchmark::internal::Benchmark* b) {
   b->Unit(benchmark::kMicrosecond);
 }
 
+// One warp of the rotated search: a refinement window of the template's size
+// plus 6 (range(0) = 0: 38 x 38 from a 224-pixel level) or a whole turned
+// top level (range(0) = 1: 112 pixels), by our warp or cv::warpAffine.
+void Warp(benchmark::State& state, bool library) {
+  const bool wholeLevel = state.range(0) == 1;
+  const cv::Mat level = corvina_test::TexturedScene(wholeLevel ? 112 : 224, wholeLevel ? 112 : 224, 7);
+  const cv::Point2f centre((level.cols - 1) * 0.5f, (level.rows - 1) * 0.5f);
+  cv::Matx23d m = cv::getRotationMatrix2D(centre, 37.0, 1.0);
+  const cv::Size size = wholeLevel ? GetBestRotationSize(level.size(), cv::Size(16, 16), 37.0) : cv::Size(38, 38);
+  if (!wholeLevel) {
+    m(0, 2) -= 96.3 - 3;
+    m(1, 2) -= 88.6 - 3;
+  }
+  cv::Mat out;
+  for (auto _ : state) {
+    if (library) {
+      cv::warpAffine(level, out, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+    } else {
+      WarpAffineLinear8u(level, out, m, size, 0);
+    }
+    benchmark::DoNotOptimize(out.data);
+  }
+}
+
+void BM_WarpOurs(benchmark::State& state) { Warp(state, false); }
+void BM_WarpLibrary(benchmark::State& state) { Warp(state, true); }
+
 const std::vector<int64_t> kSides = {16, 24, 32, 48, 64, 96};
 
 void Sizes(benchmark::internal::Benchmark* b) {
@@ -218,8 +321,14 @@ void RotationCases(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_ProcessY8)->Name("Process/Y8")->Apply(Sizes);
 BENCHMARK(BM_ProcessY16)->Name("Process/Y16")->Apply(Sizes);
 BENCHMARK(BM_Exhaustive)->Name("Exhaustive")->Apply(Sizes);
+BENCHMARK(BM_Afternoon)->Name("Afternoon")->Apply(Sizes);
 BENCHMARK(BM_PyramidFloor)->Name("PyramidFloor")->Apply(Sizes);
 BENCHMARK(BM_RotatedSearch)->Name("Rotated/Ours")->Apply(RotationCases);
+// Wall time: the threads' work is not the calling thread's CPU time.
+BENCHMARK(BM_RotatedThreads)->Name("Rotated/Threads")->Args({32, 180, 4})->Args({64, 180, 4})->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarpOurs)->Name("Warp/Ours")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarpLibrary)->Name("Warp/Library")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RotatedExhaustive)->Name("Rotated/Exhaustive")->Apply(RotationCases)->Iterations(2);
 BENCHMARK(BM_FrameSizedWindow)->Name("Status/FrameSized")->Apply(StatusSides);
 BENCHMARK(BM_HugeStatus)->Name("Status/Huge")->Apply(StatusSides);
@@ -246,12 +355,13 @@ double Ratio(const std::map<std::string, double>& t, const std::string& a, const
 
 void PrintRatios(const std::map<std::string, double>& t) {
   std::printf("\nRatios (one run, one thread; medians when repeated)\n");
-  std::printf("%6s %12s %12s %12s %12s\n", "object", "exh/ours Y8", "ours/floor", "Y16/Y8", "exh/ours Y16");
+  std::printf("%6s %12s %12s %12s %12s %12s\n", "object", "exh/ours Y8", "aft/ours Y8", "ours/floor", "Y16/Y8",
+              "exh/ours Y16");
   for (int64_t s : kSides) {
     const std::string n = std::to_string(s);
-    std::printf("%6s %12.1f %12.2f %12.2f %12.1f\n", n.c_str(), Ratio(t, "Exhaustive/" + n, "Process/Y8/" + n),
-                Ratio(t, "Process/Y8/" + n, "PyramidFloor/" + n), Ratio(t, "Process/Y16/" + n, "Process/Y8/" + n),
-                Ratio(t, "Exhaustive/" + n, "Process/Y16/" + n));
+    std::printf("%6s %12.1f %12.2f %12.2f %12.2f %12.1f\n", n.c_str(), Ratio(t, "Exhaustive/" + n, "Process/Y8/" + n),
+                Ratio(t, "Afternoon/" + n, "Process/Y8/" + n), Ratio(t, "Process/Y8/" + n, "PyramidFloor/" + n),
+                Ratio(t, "Process/Y16/" + n, "Process/Y8/" + n), Ratio(t, "Exhaustive/" + n, "Process/Y16/" + n));
   }
   std::printf("%6s %9s %16s\n", "object", "tolerance", "exh/ours rotated");
   for (int64_t s : {32, 64}) {
@@ -261,6 +371,13 @@ void PrintRatios(const std::map<std::string, double>& t) {
                   Ratio(t, "Rotated/Exhaustive/" + n + "/iterations:2", "Rotated/Ours/" + n));
     }
   }
+  for (int64_t s : {32, 64}) {
+    const std::string n = std::to_string(s) + "/180";
+    std::printf("%6lld 180 degrees, 1 thread / 4 threads: %.2f\n", static_cast<long long>(s),
+                Ratio(t, "Rotated/Ours/" + n, "Rotated/Threads/" + n + "/4/real_time"));
+  }
+  std::printf("warp, cv::warpAffine / ours: window %.2f, turned top level %.2f\n",
+              Ratio(t, "Warp/Library/0", "Warp/Ours/0"), Ratio(t, "Warp/Library/1", "Warp/Ours/1"));
   std::printf("%8s %22s\n", "template", "huge status/frame-sized");
   for (int64_t s : kStatusSides) {
     const std::string n = std::to_string(s);

@@ -44,6 +44,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # also overrides a qemu-binfmt prefix link to the cross tree, should one exist.
 set(CORVINA_QEMU_LD_PREFIX / CACHE PATH
     "Root under which qemu-aarch64 looks up the ARM dynamic loader and libraries")
-# Without qemu the tests fail naming CORVINA_QEMU_AARCH64-NOTFOUND.
+# Without qemu the tests fail naming CORVINA_QEMU_AARCH64-NOTFOUND. The
+# emulated processor is qemu's default unless QEMU_CPU names another when the
+# tests run (scripts/run-arm64-tests.sh runs them on "max", with the Armv8.2
+# dot-product instructions, and on "cortex-a53", without).
 find_program(CORVINA_QEMU_AARCH64 NAMES qemu-aarch64 qemu-aarch64-static)
 set(CMAKE_CROSSCOMPILING_EMULATOR "${CORVINA_QEMU_AARCH64};-L;${CORVINA_QEMU_LD_PREFIX}")

@@ -1,5 +1,6 @@
 // Thinning and ordering of candidate matches.
 #include <algorithm>
+#include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
@@ -19,9 +20,23 @@ void FilterWithScore(std::vector<s_MatchParameter>* candidates, double minScore)
 
 namespace {
 
+// Whether the circles through the corners of i and j lie apart by more than
+// a pixel: then the rectangles cannot touch. Not a number never proves it.
+bool FarApart(const cv::RotatedRect& i, const cv::RotatedRect& j) {
+  const auto radius = [](const cv::RotatedRect& r) {
+    return 0.5 * std::sqrt(static_cast<double>(r.size.width) * r.size.width +
+                           static_cast<double>(r.size.height) * r.size.height);
+  };
+  const double dx = static_cast<double>(i.center.x) - j.center.x;
+  const double dy = static_cast<double>(i.center.y) - j.center.y;
+  const double reach = (radius(i) + radius(j)) * 1.001 + 1.0;
+  return dx * dx + dy * dy > reach * reach;
+}
+
 // Whether j overlaps i by more than maxOverlap of i's area; containment
 // always counts.
 bool OverlapsTooMuch(const cv::RotatedRect& i, const cv::RotatedRect& j, double maxOverlap) {
+  if (FarApart(i, j)) return false;  // what the intersection would report
   thread_local std::vector<cv::Point2f> points, hull;  // reused across pairs
   switch (cv::rotatedRectangleIntersection(i, j, points)) {
     case cv::INTERSECT_FULL:

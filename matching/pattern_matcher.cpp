@@ -6,6 +6,8 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "matching/task_runner.h"
+
 namespace templateMatching {
 
 namespace {
@@ -21,6 +23,13 @@ cv::Point2f LevelCenter(const cv::Mat& level) { return cv::Point2f((level.cols -
 cv::Point2f TurnDegrees(cv::Point2f point, cv::Point2f center, double degrees) {
   return ptRotatePt2f(point, center, degrees * CV_PI / 180);
 }
+
+// What one search shares between its steps; the buffers are the matcher's.
+struct SearchContext {
+  SearchWorkspace& ws;
+  int topLayer = 0;
+  cv::Point2f topCenter;  // rotation centre of the top level
+};
 
 // The top-level sweep: 0, step, 2 step, ... then -step, -2 step, ..., each
 // side ending with the first multiple that reaches the tolerance. From 180
@@ -54,90 +63,95 @@ bool UnusableSettings(const MatcherParam& param) {
          std::isnan(param.minReducedArea);
 }
 
-// What one search shares between its steps; the buffers are the matcher's.
-struct SearchContext {
-  SearchWorkspace& ws;
-  int topLayer = 0;
-  cv::Point2f topCenter;  // rotation centre of the top level
-};
-
-// Top level: one correlation per angle of the sweep, several peaks each.
-void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData, SearchContext& ctx) {
+// One angle of the top level: the turned level's correlation and its peaks.
+void SearchAngle(const MatcherParam& param, s_TemplData& templData, const SearchContext& ctx, double angle,
+                 SearchScratch& scratch, std::vector<s_MatchParameter>& candidates) {
+  candidates.clear();
   const cv::Mat& top = ctx.ws.pyramid[ctx.topLayer];
   const cv::Mat& templ = templData.templPyramid[ctx.topLayer];
   const double threshold = ctx.ws.thresholds[ctx.topLayer];
+  const bool blockMode = (top.rows * top.cols) / (templ.rows * templ.cols) > 500 && param.maxTargets > 10;
+
+  const cv::Size size = GetBestRotationSize(top.size(), templ.size(), angle);
+  // An elongated level turned far enough may not hold the template.
+  if (size.width < templ.cols || size.height < templ.rows) return;
+  const cv::Point2f shift((size.width - 1) * 0.5f - ctx.topCenter.x, (size.height - 1) * 0.5f - ctx.topCenter.y);
+  cv::Mat searched = top;  // unturned, the warp would be an exact copy
+  if (angle != 0) {
+    cv::Matx23d m = cv::getRotationMatrix2D_(ctx.topCenter, angle, 1.0);
+    m(0, 2) += shift.x;
+    m(1, 2) += shift.y;
+    scratch.rotated = cv::Mat(size, CV_8UC1, scratch.rotatedPixels.Get(static_cast<size_t>(size.area())));
+    WarpAffineLinear8u(top, scratch.rotated, m, size, cv::saturate_cast<uint8_t>(templData.borderColor));
+    searched = scratch.rotated;
+  }
+  const cv::Size cells(searched.cols - templ.cols + 1, searched.rows - templ.rows + 1);
+  cv::Mat& scores = scratch.scores;
+  scores = cv::Mat(cells, CV_32FC1, scratch.scoreCells.Get(static_cast<size_t>(cells.area())));
+  if (ExactCorrelationFits(templ)) {
+    // Faster than cv::matchTemplate for small templates, and exact.
+    CrossCorrelateExact8u(searched, templ, scores, scratch.correlation);
+    CCOEFF_Denominator(searched, &templData, scores, ctx.topLayer, scratch.correlation);
+  } else {
+    MatchTemplate(searched, &templData, scores, ctx.topLayer, false, scratch.correlation);
+  }
+
+  s_BlockMax blockMax;
+  double value = 0.0;
+  cv::Point peak;
+  if (blockMode) {
+    blockMax = s_BlockMax(scores, templ.size());
+    peak = blockMax.GetGlobalMaxLoc(value);
+  } else {
+    cv::minMaxLoc(scores, nullptr, &value, nullptr, &peak);
+  }
+  const auto addCandidate = [&]() {
+    s_MatchParameter candidate;
+    candidate.position = cv::Point2d(peak.x - shift.x, peak.y - shift.y);
+    candidate.score = value;
+    candidate.angle = angle;
+    candidates.push_back(candidate);
+  };
+  if (value < threshold) return;
+  addCandidate();
+  // maxTargets + 4 further peaks, counted in 64 bits and no more than the
+  // map has cells. A peak that comes back where the last one was ends the
+  // run: the suppression no longer changes the map, so every later peak
+  // would be that placement again, which the overlap filter removes as
+  // wholly covered.
+  const int64_t furtherPeaks = std::min<int64_t>(int64_t{param.maxTargets} + 4, static_cast<int64_t>(scores.total()));
+  for (int64_t i = 0; i < furtherPeaks; ++i) {
+    const cv::Point last = peak;
+    peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
+                     : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap);
+    if (value < threshold || peak == last) break;
+    addCandidate();
+  }
+}
+
+// Top level: one correlation per angle of the sweep, several peaks each, in
+// sweep order whichever thread searched an angle.
+void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData, SearchContext& ctx, int threads) {
+  SweepAngles(param.toleranceAngle, AngleStep(templData.templPyramid[ctx.topLayer]), ctx.ws.angles);
+  const int count = static_cast<int>(ctx.ws.angles.size());
+  if (ctx.ws.angleCandidates.size() < ctx.ws.angles.size()) ctx.ws.angleCandidates.resize(ctx.ws.angles.size());
+  RunTasks(threads, count, [&](int i, int worker) {
+    SearchAngle(param, templData, ctx, ctx.ws.angles[i], ctx.ws.scratch[worker], ctx.ws.angleCandidates[i]);
+  });
   std::vector<s_MatchParameter>& candidates = ctx.ws.candidates;
   candidates.clear();
-
-  std::vector<double>& angles = ctx.ws.angles;
-  SweepAngles(param.toleranceAngle, AngleStep(templ), angles);
-
-  const bool blockMode = (top.rows * top.cols) / (templ.rows * templ.cols) > 500 && param.maxTargets > 10;
-  cv::Mat& rotated = ctx.ws.rotated;
-  cv::Mat& scores = ctx.ws.scores;
-  for (const double angle : angles) {
-    const cv::Size size = GetBestRotationSize(top.size(), templ.size(), angle);
-    // An elongated level turned far enough may not hold the template.
-    if (size.width < templ.cols || size.height < templ.rows) continue;
-    const cv::Point2f shift((size.width - 1) * 0.5f - ctx.topCenter.x, (size.height - 1) * 0.5f - ctx.topCenter.y);
-    cv::Mat searched = top;  // unturned, the warp would be an exact copy
-    if (angle != 0) {
-      cv::Matx23d m = cv::getRotationMatrix2D_(ctx.topCenter, angle, 1.0);
-      m(0, 2) += shift.x;
-      m(1, 2) += shift.y;
-      cv::warpAffine(top, rotated, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                     cv::Scalar(templData.borderColor));
-      searched = rotated;
-    }
-    if (ExactCorrelationFits(templ)) {
-      // Faster than cv::matchTemplate for small templates, and exact.
-      CrossCorrelateExact8u(searched, templ, scores, ctx.ws.correlation);
-      CCOEFF_Denominator(searched, &templData, scores, ctx.topLayer, ctx.ws.correlation);
-    } else {
-      MatchTemplate(searched, &templData, scores, ctx.topLayer, false, ctx.ws.correlation);
-    }
-
-    s_BlockMax blockMax;
-    double value = 0.0;
-    cv::Point peak;
-    if (blockMode) {
-      blockMax = s_BlockMax(scores, templ.size());
-      peak = blockMax.GetGlobalMaxLoc(value);
-    } else {
-      cv::minMaxLoc(scores, nullptr, &value, nullptr, &peak);
-    }
-    const auto addCandidate = [&]() {
-      s_MatchParameter candidate;
-      candidate.position = cv::Point2d(peak.x - shift.x, peak.y - shift.y);
-      candidate.score = value;
-      candidate.angle = angle;
-      candidates.push_back(candidate);
-    };
-    if (value < threshold) continue;
-    addCandidate();
-    // maxTargets + 4 further peaks, counted in 64 bits and no more than the
-    // map has cells. A peak that comes back where the last one was ends the
-    // run: the suppression no longer changes the map, so every later peak
-    // would be that placement again, which the overlap filter removes as
-    // wholly covered.
-    const int64_t furtherPeaks = std::min<int64_t>(int64_t{param.maxTargets} + 4, static_cast<int64_t>(scores.total()));
-    for (int64_t i = 0; i < furtherPeaks; ++i) {
-      const cv::Point last = peak;
-      peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
-                       : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap);
-      if (value < threshold || peak == last) break;
-      addCandidate();
-    }
+  for (int i = 0; i < count; ++i) {
+    candidates.insert(candidates.end(), ctx.ws.angleCandidates[i].begin(), ctx.ws.angleCandidates[i].end());
   }
   std::sort(candidates.begin(), candidates.end(), compareScoreBig2Small);
 }
 
 // Follows one top-level candidate down to layer 0. Returns false when a layer
 // rejects it; otherwise `result` holds its layer-0 record.
-bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, SearchContext& ctx,
-                     const s_MatchParameter& candidate, s_MatchParameter& result) {
-  std::vector<s_MatchParameter>& records = ctx.ws.records;
-  cv::Mat& scores = ctx.ws.localScores;
+bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, const SearchContext& ctx,
+                     SearchScratch& scratch, const s_MatchParameter& candidate, s_MatchParameter& result) {
+  std::vector<s_MatchParameter>& records = scratch.records;
+  cv::Mat& scores = scratch.localScores;
   cv::Point2f p = TurnDegrees(cv::Point2f(candidate.position), ctx.topCenter, -candidate.angle);
   if (ctx.topLayer == 0) {
     result = candidate;
@@ -148,7 +162,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, Sear
   double angle = candidate.angle;
   for (int k = ctx.topLayer - 1; k >= static_cast<int>(matcher.lastRefineLayer); --k) {
     cv::Mat& level = ctx.ws.pyramid[k];
-    cv::Mat& window = ctx.ws.windows[k];
+    cv::Mat& window = scratch.windows[k];
     const cv::Mat& templ = templData.templPyramid[k];
     const double step = AngleStep(templ);
     const cv::Point2f center = LevelCenter(level);
@@ -168,7 +182,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, Sear
     for (size_t j = 0; j < records.size(); ++j) {
       s_MatchParameter& record = records[j];
       GetRotatedROI(level, templ.size(), p2, record.angle, window);
-      MatchTemplate(window, &templData, scores, k, true, ctx.ws.correlation);
+      MatchTemplate(window, &templData, scores, k, true, scratch.correlation);
       cv::Point loc;
       cv::minMaxLoc(scores, nullptr, &record.score, nullptr, &loc);
       record.position = cv::Point2d(loc.x, loc.y);
@@ -223,8 +237,20 @@ tagMatcherTarget ToTarget(const s_MatchParameter& record, cv::Size templSize, ta
   tagMatcherTarget target{};
   target.valid = 1;
   target.score = static_cast<float>(record.score);
-  target.centerX = static_cast<float>((c[0].x + c[1].x + c[2].x + c[3].x) * 0.25 + searchRect.x);
-  target.centerY = static_cast<float>((c[0].y + c[1].y + c[2].y + c[3].y) * 0.25 + searchRect.y);
+  double centerX = (c[0].x + c[1].x + c[2].x + c[3].x) * 0.25;
+  double centerY = (c[0].y + c[1].y + c[2].y + c[3].y) * 0.25;
+  if (record.angle != 0) {
+    // The corners start at a pixel centre, so their mean is the placed
+    // template's centre moved by R(1/2, 1/2) in its own axes; reported
+    // centres are pixel centres plus (1/2, 1/2), as at angle 0, where the two
+    // agree and nothing is added.
+    const double cs = std::cos(-record.angle * CV_PI / 180);
+    const double sn = std::sin(-record.angle * CV_PI / 180);
+    centerX += 0.5 * (1 - cs - sn);
+    centerY += 0.5 * (1 - cs + sn);
+  }
+  target.centerX = static_cast<float>(centerX + searchRect.x);
+  target.centerY = static_cast<float>(centerY + searchRect.y);
   target.width = static_cast<int16_t>(((c[1].x + c[2].x) - c[0].x - c[3].x) * 0.5);
   target.height = static_cast<int16_t>(((c[3].y + c[2].y) - c[0].y - c[1].y) * 0.5);
   // Reported as the turn of the target against the template, within +-180.
@@ -236,6 +262,8 @@ tagMatcherTarget ToTarget(const s_MatchParameter& record, cv::Size templSize, ta
 }
 
 }  // namespace
+
+void PatternMatcher::setSearchThreads(int threads) { threads_ = std::max(1, std::min(threads, kMaxSearchThreads)); }
 
 PatternMatcher::PatternMatcher(const MatcherParam& p) {
   inited = false;
@@ -274,18 +302,27 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   thresholds[0] = param.minScore;
   for (int k = 1; k <= ctx.topLayer; ++k) thresholds[k] = thresholds[k - 1] * 0.9;
   ctx.topCenter = LevelCenter(workspace.pyramid[ctx.topLayer]);
-  workspace.windows.resize(ctx.topLayer + 1);
+  if (static_cast<int>(workspace.scratch.size()) < threads_) workspace.scratch.resize(threads_);
+  for (SearchScratch& scratch : workspace.scratch) scratch.windows.resize(ctx.topLayer + 1);
 
-  CollectTopLevelCandidates(param, templData, ctx);
+  CollectTopLevelCandidates(param, templData, ctx, threads_);
 
+  // Candidates are refined independently, each into its own slot, and kept
+  // in their sorted order whichever thread refined them.
+  const std::vector<s_MatchParameter>& candidates = workspace.candidates;
+  workspace.refined.resize(candidates.size());
+  workspace.kept.resize(candidates.size());
+  RunTasks(threads_, static_cast<int>(candidates.size()), [&](int i, int worker) {
+    workspace.kept[i] =
+        RefineCandidate(*this, templData, ctx, workspace.scratch[worker], candidates[i], workspace.refined[i]);
+  });
   std::vector<s_MatchParameter>& finals = workspace.finals;
   finals.clear();
-  s_MatchParameter refined;
-  for (const s_MatchParameter& candidate : workspace.candidates) {
-    if (RefineCandidate(*this, templData, ctx, candidate, refined)) finals.push_back(refined);
+  for (size_t i = 0; i < candidates.size(); ++i) {
+    if (workspace.kept[i]) finals.push_back(workspace.refined[i]);
   }
   // A search far larger than the next ones does not keep its memory.
-  workspace.correlation.Trim();
+  workspace.Trim();
 
   FilterWithScore(&finals, param.minScore);
   const cv::Size templSize = templData.templPyramid[0].size();

@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 
+#include "matching/kernel_sets.h"
 #include "matching/work_buffers.h"
 
 namespace templateMatching {
@@ -63,6 +64,7 @@ void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result,
 // kRowCorrelationMaxWidth take the scalar form.
 constexpr int kRowCorrelationMaxWidth = 33025;  // (2^31 - 1) / (255 * 255)
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
+void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, const KernelSet& kernels);
 void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 
 // Raw correlation as exact integer sums, one float conversion per cell:
@@ -74,10 +76,9 @@ bool ExactCorrelationFits(const cv::Mat& templ);
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
                            CorrelationBuffers& buffers);
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
+                           CorrelationBuffers& buffers, const KernelSet& kernels);
 void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
-
-// Dot product of two 8-bit rows, exact in 32 bits.
-uint32_t DotRow8uScalar(const uint8_t* a, const uint8_t* b, int n);
 
 // ---- Rotation geometry -----------------------------------------------------
 
@@ -91,6 +92,18 @@ cv::Size GetBestRotationSize(cv::Size imageSize, cv::Size templateSize, double a
 // Window of the template's size plus 3 pixels each way, cut from `image`
 // turned by `angle` degrees about its centre, with the turned `topLeft` at (3, 3).
 void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, double angle, cv::Mat& roi);
+
+// Bilinear warp of an 8-bit one-channel image with a constant border, byte
+// for byte what cv::warpAffine(src, dst, m, size, INTER_LINEAR,
+// BORDER_CONSTANT, border) gives. Matrices whose source positions leave the
+// fixed point's range, and warps in place, are handed to cv::warpAffine.
+// The vector forms (the processor's widest by default) equal the scalar
+// reference.
+void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border);
+void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border,
+                        const KernelSet& kernels);
+void WarpAffineLinear8uScalar(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size,
+                              uint8_t border);
 
 // The `size` pixels of `image` from `origin` on, 0 where they fall outside
 // it: what an unturned whole-pixel warp with a zero border produces.

@@ -1,6 +1,7 @@
 // Geometry of searching a rotated template by rotating the search image.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 
 #include <opencv2/imgproc.hpp>
@@ -23,7 +24,9 @@ void CopyShifted(const cv::Mat& image, cv::Point origin, cv::Size size, cv::Mat&
   out.create(size, image.type());
   const cv::Rect wanted(origin, size);
   const cv::Rect inside = wanted & cv::Rect(0, 0, image.cols, image.rows);
-  if (inside.size() != size) out.setTo(0);
+  if (inside.size() != size) {
+    for (int y = 0; y < size.height; ++y) std::memset(out.ptr(y), 0, size.width * out.elemSize());
+  }
   if (inside.empty()) return;
   image(inside).copyTo(out(cv::Rect(inside.tl() - origin, inside.size())));
 }
@@ -102,7 +105,7 @@ void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, d
     CopyShifted(image, cv::Point(static_cast<int>(-tx), static_cast<int>(-ty)), size, roi);
     return;
   }
-  cv::warpAffine(image, roi, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
+  WarpAffineLinear8u(image, roi, m, size, 0);
 }
 
 cv::RotatedRect RotatedRect2(const cv::Point2f& p1, const cv::Point2f& p2, const cv::Point2f& p3) {

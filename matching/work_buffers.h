@@ -43,16 +43,14 @@ class WorkBuffer {
 struct CorrelationBuffers {
   WorkBuffer<double> sum, sqsum;       // integral images of the searched image
   WorkBuffer<int16_t> pairs;           // pixel-pair image of the exact kernel
-  WorkBuffer<int16_t> coefficients;    // template column pairs, eight lanes each
 
   void Trim() {
     sum.Trim();
     sqsum.Trim();
     pairs.Trim();
-    coefficients.Trim();
   }
   size_t BytesHeld() const {
-    return sum.BytesHeld() + sqsum.BytesHeld() + pairs.BytesHeld() + coefficients.BytesHeld();
+    return sum.BytesHeld() + sqsum.BytesHeld() + pairs.BytesHeld();
   }
 };
 

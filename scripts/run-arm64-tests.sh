@@ -16,6 +16,14 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" --parallel
 built=$SECONDS
 status=0
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" || status=$?
+# The whole suite on the newest processor qemu models (its dot-product
+# instructions select those kernels), then the kernel and search tests again
+# on a baseline Armv8.0 core, where the library must fall back to the
+# baseline kernels and give the same bytes. qemu-aarch64 reads the processor
+# model from QEMU_CPU.
+QEMU_CPU=max ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" || status=$?
+QEMU_CPU=cortex-a53 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
+  -R '^(KernelSets|AffineWarp|CrossCorrelate8u|ExactCorrelation|SearchThreads|PatternSearch|SteadyAllocations)\.' \
+  || status=$?
 echo "arm64: install $((installed - start)) s, build $((built - installed)) s, emulated tests $((SECONDS - built)) s"
 exit "$status"

@@ -260,3 +260,42 @@ TEST(PatternSearch, TopLayerZeroPlacesTheTemplateExactly) {
   EXPECT_EQ(best.angle, 0.f);
   EXPECT_TRUE(std::signbit(best.angle));
 }
+
+TEST(PatternSearch, TurnedTargetsReportTheTrueCentreInEveryQuadrant) {
+  // The scene is turned about a point away from the template and shifted by
+  // a fraction of a pixel; the template's true centre goes with it. Reported
+  // centres are pixel centres plus (1/2, 1/2), as at angle 0.
+  const cv::Mat scene = TexturedScene(400, 400, 71);
+  struct Case {
+    int side;
+    double angle;
+  } cases[] = {{32, 40}, {32, 135}, {32, -135}, {32, -50}, {32, 178}, {64, 100}, {64, -100}, {64, 160}, {64, -20}};
+  const cv::Point2f pivot(187.3f, 211.6f);
+  const cv::Point2d shift(2.35, -1.7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.side << " px at " << c.angle);
+    const cv::Rect placed(200 - c.side / 2, 195 - c.side / 2, c.side, c.side);
+    const cv::Mat templ = scene(placed).clone();
+    cv::Matx23d m = cv::getRotationMatrix2D(pivot, c.angle, 1.0);
+    m(0, 2) += shift.x;
+    m(1, 2) += shift.y;
+    cv::Mat turned;
+    cv::warpAffine(scene, turned, m, scene.size(), cv::INTER_LINEAR, cv::BORDER_REFLECT);
+    const cv::Point2d centre(placed.x + (c.side - 1) / 2.0, placed.y + (c.side - 1) / 2.0);
+    const cv::Point2d truth(m(0, 0) * centre.x + m(0, 1) * centre.y + m(0, 2) + 0.5,
+                            m(1, 0) * centre.x + m(1, 1) * centre.y + m(1, 2) + 0.5);
+    const cv::Rect window(cvRound(truth.x) - 2 * c.side, cvRound(truth.y) - 2 * c.side, 4 * c.side, 4 * c.side);
+    MatcherParam param;
+    param.toleranceAngle = 180;
+    param.maxTargets = 1;
+    param.maxOverlap = 0.1;
+    const std::vector<tagMatcherTarget> targets =
+        Search(param, templ, turned(window).clone(), tagRect32S{window.x, window.y, window.width, window.height});
+    ASSERT_GE(targets.size(), 1u);
+    // The reported angle is the turn of the target, within +-180.
+    const double angleError = std::remainder(targets[0].angle - c.angle, 360.0);
+    EXPECT_LT(std::fabs(angleError), StepFor(c.side));
+    EXPECT_LT(std::hypot(targets[0].centerX - truth.x, targets[0].centerY - truth.y), 0.75)
+        << targets[0].centerX << ", " << targets[0].centerY << " against " << truth;
+  }
+}

@@ -1,0 +1,103 @@
+// The bilinear warp of the rotated searches, in the fixed point of
+// cv::warpAffine: the destination-to-source matrix is the inverse of the
+// given one, formed in double; source positions are kept in 1/32 pixel
+// (rounded from 1/1024) and each pixel is the 2x2 weighted sum of its taps
+// with weights in 1/1024, taps outside the source reading the border value.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include <opencv2/imgproc.hpp>
+
+#include "matching/kernel_sets.h"
+#include "matching/pattern_matching.h"
+#include "matching/warp_pixel.h"
+
+namespace templateMatching {
+
+namespace {
+
+// The library's double-to-int rounding (nearest, ties to even).
+inline int32_t RoundToInt(double v) { return cv::saturate_cast<int32_t>(v); }
+
+// The inverse of m as the library forms it.
+cv::Matx23d InverseMap(const cv::Matx23d& m) {
+  double d = m(0, 0) * m(1, 1) - m(0, 1) * m(1, 0);
+  d = d != 0 ? 1. / d : 0;
+  const double a11 = m(1, 1) * d, a22 = m(0, 0) * d;
+  const double m0 = a11, m1 = m(0, 1) * -d, m3 = m(1, 0) * -d, m4 = a22;
+  const double b1 = -m0 * m(0, 2) - m1 * m(1, 2);
+  const double b2 = -m3 * m(0, 2) - m4 * m(1, 2);
+  return cv::Matx23d(m0, m1, b1, m3, m4, b2);
+}
+
+// Whether every fixed-point term of the warp stays far inside int32.
+bool FitsFixedPoint(const cv::Matx23d& inv, cv::Size size) {
+  const double limit = 1 << 20;  // pixels: 2^30 in 1/1024
+  const double w = size.width, h = size.height;
+  for (int r = 0; r < 2; ++r) {
+    const double a = inv(r, 0), b = inv(r, 1), c = inv(r, 2);
+    if (!(std::fabs(a) * w < limit && std::fabs(b) * h + std::fabs(c) < limit)) return false;
+  }
+  return true;
+}
+
+// The warp once the matrix has been checked, row by row with the vector
+// kernel of `kernels` where it has one.
+void Warp(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& inv, cv::Size size, uint8_t border,
+          const KernelSet& kernels) {
+  dst.create(size, CV_8UC1);
+  const double scale = 1 << kWarpPositionBits;
+  // Column terms of the source position, then the row terms per row; on the
+  // stack for every size the search warps.
+  cv::AutoBuffer<int32_t, 4096> deltas(2 * static_cast<size_t>(size.width));
+  int32_t* dx = deltas.data();
+  int32_t* dy = dx + size.width;
+  for (int x = 0; x < size.width; ++x) {
+    dx[x] = RoundToInt(inv(0, 0) * x * scale);
+    dy[x] = RoundToInt(inv(1, 0) * x * scale);
+  }
+  const int roundDelta = (1 << kWarpPositionBits) / kWarpFraction / 2;
+  WarpRowJob job{WarpSource{src.data, src.step[0], src.cols, src.rows}, dx, dy, 0, 0, size.width, border, nullptr};
+  // The vector kernels form tap offsets in 32 bits.
+  const bool vector = kernels.warpRow != nullptr && static_cast<double>(src.step[0]) * src.rows < 2147483647.0;
+  for (int y = 0; y < size.height; ++y) {
+    job.x0 = RoundToInt((inv(0, 1) * y + inv(0, 2)) * scale) + roundDelta;
+    job.y0 = RoundToInt((inv(1, 1) * y + inv(1, 2)) * scale) + roundDelta;
+    job.out = dst.ptr<uint8_t>(y);
+    if (vector) {
+      kernels.warpRow(job);
+    } else {
+      WarpRowScalar(job.source, dx, dy, job.x0, job.y0, 0, size.width, border, job.out);
+    }
+  }
+}
+
+}  // namespace
+
+// The library's own call where it is what decides: sources it refuses (sides
+// of 2^15 - 1 or more), positions out of the fixed point's range, a warp in
+// place.
+void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border,
+                        const KernelSet& kernels) {
+  CV_Assert(src.type() == CV_8UC1);
+  const cv::Matx23d inv = InverseMap(m);
+  if (std::max(src.cols, src.rows) >= SHRT_MAX || !FitsFixedPoint(inv, size) || src.data == dst.data ||
+      src.empty()) {
+    cv::warpAffine(src, dst, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(border));
+    return;
+  }
+  Warp(src, dst, inv, size, border, kernels);
+}
+
+void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border) {
+  WarpAffineLinear8u(src, dst, m, size, border, ActiveKernels());
+}
+
+void WarpAffineLinear8uScalar(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size,
+                              uint8_t border) {
+  WarpAffineLinear8u(src, dst, m, size, border, KernelSet());
+}
+
+}  // namespace templateMatching

@@ -1,0 +1,79 @@
+// The search's vector kernels per instruction set, and the choice among them
+// at run time: the widest set the processor runs. Every set gives the same
+// bytes as the scalar references.
+#ifndef CORVINA_KERNEL_SETS_H
+#define CORVINA_KERNEL_SETS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace templateMatching {
+
+// Dot product of two 8-bit rows, exact in 32 bits.
+uint32_t DotRow8uScalar(const uint8_t* a, const uint8_t* b, int n);
+
+// Raw correlation of a template over an image, row kernel form: result cells
+// are float sums of exact row sums (templates up to kRowCorrelationMaxWidth
+// wide). Steps are in elements.
+struct RowCorrelationJob {
+  const uint8_t* image;
+  size_t imageStep;
+  const uint8_t* templ;
+  size_t templStep;
+  int templRows, templCols;
+  float* result;
+  size_t resultStep;
+  int resultRows, resultCols;
+};
+
+// Exact form over a pair image: row r holds (I[r][x], I[r][x+1]) for every x
+// and zero pairs past the row far enough for the last block of exactBlock
+// placements to read (Templates up to 256 pixels).
+struct ExactCorrelationJob {
+  const int16_t* pairs;
+  size_t pairRowStep;  // int16 values per pair row
+  const uint8_t* templ;
+  size_t templStep;
+  int templRows, templCols;
+  float* result;
+  size_t resultStep;
+  int resultRows, resultCols;
+};
+
+// A source image as the warp reads it.
+struct WarpSource {
+  const uint8_t* data;
+  size_t step;
+  int cols, rows;
+};
+
+// One destination row of the bilinear warp: column terms dx, dy and row terms
+// x0, y0 of the source position in 1/1024 pixel.
+struct WarpRowJob {
+  WarpSource source;
+  const int32_t* dx;
+  const int32_t* dy;
+  int32_t x0, y0;
+  int width;
+  uint8_t border;
+  uint8_t* out;
+};
+
+struct KernelSet {
+  const char* name = "scalar";
+  int exactBlock = 1;  // placements the exact kernel computes together
+  void (*rowCorrelation)(const RowCorrelationJob&) = nullptr;
+  void (*exactCorrelation)(const ExactCorrelationJob&) = nullptr;
+  void (*warpRow)(const WarpRowJob&) = nullptr;
+};
+
+// The set the search uses: chosen once, the widest the processor runs.
+const KernelSet& ActiveKernels();
+
+// Every set this processor runs, the baseline first, for the tests.
+std::vector<KernelSet> AvailableKernelSets();
+
+}  // namespace templateMatching
+
+#endif  // CORVINA_KERNEL_SETS_H

@@ -1,0 +1,205 @@
+// The vector kernels of the search, written once for the native vector width
+// of the translation unit that includes this file: 128 bits in the baseline
+// build, 256 with AVX2. Each including file names its own namespace
+// (CORVINA_KERNEL_NAMESPACE) and includes OpenCV's intrinsics first; the
+// kernels use nothing with external linkage but the scalar row product, so
+// no code built for one instruction set can stand in for another's.
+//
+// Every kernel computes exact integer sums, so its results do not depend on
+// the vector width: each equals its scalar reference bit for bit.
+#ifndef CORVINA_KERNEL_NAMESPACE
+#error "define CORVINA_KERNEL_NAMESPACE before including simd_kernels.h"
+#endif
+
+#include <cstddef>
+#include <cstdint>
+
+#include "matching/kernel_sets.h"
+#include "matching/warp_pixel.h"
+
+namespace templateMatching {
+namespace CORVINA_KERNEL_NAMESPACE {
+namespace {
+
+#if CV_SIMD
+using UInt8 = cv::v_uint8;
+using UInt16 = cv::v_uint16;
+using Int16 = cv::v_int16;
+using UInt32 = cv::v_uint32;
+using Int32 = cv::v_int32;
+
+// acc + the dot products of four neighbouring bytes of a and b, per lane.
+inline UInt32 DotAccumulate(const UInt8& a, const UInt8& b, const UInt32& acc) {
+#ifdef CORVINA_DOT_ACCUMULATE
+  return CORVINA_DOT_ACCUMULATE(a, b, acc);
+#else
+  return cv::v_dotprod_expand(a, b, acc);
+#endif
+}
+
+// Row kernel: every cell the float sum, in row order, of the exact integer
+// dot products of the template rows with the image rows under them.
+void RowCorrelation(const RowCorrelationJob& job) {
+  constexpr int lanes = UInt8::nlanes;
+  const int w = job.templCols;
+  const int vectorWidth = w - w % lanes;
+  for (int y = 0; y < job.resultRows; ++y) {
+    float* out = job.result + y * job.resultStep;
+    for (int x = 0; x < job.resultCols; x += 4) {
+      // A last group of fewer than four placements repeats its last one, so
+      // that every read stays inside the image rows; the repeats are dropped.
+      const int placements = job.resultCols - x < 4 ? job.resultCols - x : 4;
+      int offset[4];
+      for (int j = 0; j < 4; ++j) offset[j] = x + (j < placements ? j : placements - 1);
+      float cells[4] = {0.f, 0.f, 0.f, 0.f};
+      for (int r = 0; r < job.templRows; ++r) {
+        const uint8_t* t = job.templ + r * job.templStep;
+        const uint8_t* row = job.image + (y + r) * job.imageStep;
+        UInt32 s0 = cv::vx_setzero_u32(), s1 = s0, s2 = s0, s3 = s0;
+        for (int c = 0; c < vectorWidth; c += lanes) {
+          const UInt8 tv = cv::vx_load(t + c);
+          s0 = DotAccumulate(tv, cv::vx_load(row + offset[0] + c), s0);
+          s1 = DotAccumulate(tv, cv::vx_load(row + offset[1] + c), s1);
+          s2 = DotAccumulate(tv, cv::vx_load(row + offset[2] + c), s2);
+          s3 = DotAccumulate(tv, cv::vx_load(row + offset[3] + c), s3);
+        }
+        uint32_t sums[4] = {cv::v_reduce_sum(s0), cv::v_reduce_sum(s1), cv::v_reduce_sum(s2), cv::v_reduce_sum(s3)};
+        if (vectorWidth < w) {
+          for (int j = 0; j < 4; ++j) {
+            sums[j] += DotRow8uScalar(t + vectorWidth, row + offset[j] + vectorWidth, w - vectorWidth);
+          }
+        }
+        for (int j = 0; j < 4; ++j) cells[j] += static_cast<float>(sums[j]);
+      }
+      for (int j = 0; j < placements; ++j) out[x + j] = cells[j];
+    }
+  }
+}
+
+// Sums over the whole template for Groups * Int32::nlanes neighbouring
+// placements whose pair rows start at `rows`, one accumulator per group.
+template <int Groups>
+void CorrelateBlock(const int16_t* rows, size_t rowStep, const uint8_t* templ, size_t templStep, int w, int h,
+                    Int32 (&acc)[4]) {
+  constexpr int pairLanes = Int16::nlanes;
+  for (int k = 0; k < Groups; ++k) acc[k] = cv::vx_setzero_s32();
+  for (int r = 0; r < h; ++r) {
+    const int16_t* row = rows + r * rowStep;
+    const uint8_t* t = templ + r * templStep;
+    for (int c = 0; c < w; c += 2, row += 4) {
+      // (t[c], t[c+1]) in every lane pair; an odd width pairs its last
+      // column with 0.
+      const uint32_t pair = t[c] | (c + 1 < w ? static_cast<uint32_t>(t[c + 1]) << 16 : 0u);
+      const Int16 coefficients = cv::v_reinterpret_as_s16(cv::vx_setall_u32(pair));
+      for (int k = 0; k < Groups; ++k) acc[k] += cv::v_dotprod(cv::vx_load(row + pairLanes * k), coefficients);
+    }
+  }
+}
+
+// Exact kernel over the pair image of ExactCorrelationJob: blocks of
+// 4 * Int32::nlanes placements, one float conversion per cell.
+void ExactCorrelation(const ExactCorrelationJob& job) {
+  constexpr int group = Int32::nlanes;
+  constexpr int block = 4 * group;
+  for (int y = 0; y < job.resultRows; ++y) {
+    float* out = job.result + y * job.resultStep;
+    for (int x = 0; x < job.resultCols; x += block) {
+      // The last block computes only the groups it needs.
+      const int left = job.resultCols - x;
+      const int groups = (left < block ? left + group - 1 : block) / group;
+      const int16_t* rows = job.pairs + y * job.pairRowStep + 2 * static_cast<size_t>(x);
+      Int32 acc[4];
+      switch (groups) {
+        case 1: CorrelateBlock<1>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc); break;
+        case 2: CorrelateBlock<2>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc); break;
+        case 3: CorrelateBlock<3>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc); break;
+        default: CorrelateBlock<4>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc); break;
+      }
+      // Sums of at most 256 products of bytes stay below 2^24: exact in float.
+      float values[block];
+      for (int k = 0; k < groups; ++k) cv::v_store(values + group * k, cv::v_cvt_f32(acc[k]));
+      const int count = left < block ? left : block;
+      for (int j = 0; j < count; ++j) out[x + j] = values[j];
+    }
+  }
+}
+
+// One warp row, Int32::nlanes pixels a step where all their taps lie inside
+// the source (the taps read as byte pairs and blended by 16-bit multiply-adds
+// in the scalar form's integer arithmetic), the border value where none does,
+// and the scalar form elsewhere.
+void WarpRow(const WarpRowJob& job) {
+  constexpr int lanes = Int32::nlanes;
+  constexpr int shift = kWarpPositionBits - kWarpFractionBits;
+  const WarpSource& src = job.source;
+  const int step = static_cast<int>(src.step);
+  const Int32 rowX = cv::vx_setall_s32(job.x0), rowY = cv::vx_setall_s32(job.y0);
+  const Int32 mask = cv::vx_setall_s32(kWarpFraction - 1), full = cv::vx_setall_s32(kWarpFraction);
+  const UInt32 lastColumn = cv::vx_setall_u32(static_cast<unsigned>(src.cols - 1));
+  const UInt32 lastRow = cv::vx_setall_u32(static_cast<unsigned>(src.rows - 1));
+  const UInt32 columns = cv::vx_setall_u32(static_cast<unsigned>(src.cols));
+  const UInt32 rows = cv::vx_setall_u32(static_cast<unsigned>(src.rows));
+  const Int32 half = cv::vx_setall_s32(1 << 9), one = cv::vx_setall_s32(1);
+  int x = 0;
+  for (; x + lanes <= job.width; x += lanes) {
+    const Int32 fixedX = cv::v_shr<shift>(rowX + cv::vx_load(job.dx + x));
+    const Int32 fixedY = cv::v_shr<shift>(rowY + cv::vx_load(job.dy + x));
+    const Int32 sx = cv::v_shr<kWarpFractionBits>(fixedX), sy = cv::v_shr<kWarpFractionBits>(fixedY);
+    const UInt32 inside = (cv::v_reinterpret_as_u32(sx) < lastColumn) & (cv::v_reinterpret_as_u32(sy) < lastRow);
+    if (!cv::v_check_all(inside)) {
+      // Every pixel's taps outside (sx + 1 outside [0, cols]): the border.
+      const UInt32 outside =
+          (cv::v_reinterpret_as_u32(sx + one) > columns) | (cv::v_reinterpret_as_u32(sy + one) > rows);
+      if (cv::v_check_all(outside)) {
+        for (int j = 0; j < lanes; ++j) job.out[x + j] = job.border;
+      } else {
+        WarpRowScalar(src, job.dx, job.dy, job.x0, job.y0, x, x + lanes, job.border, job.out);
+      }
+      continue;
+    }
+    int32_t column[lanes], row[lanes];
+    cv::v_store(column, sx);
+    cv::v_store(row, sy);
+    uint16_t taps[2 * lanes];
+    for (int j = 0; j < lanes; ++j) {
+      const uint8_t* p = src.data + row[j] * step + column[j];
+      taps[j] = static_cast<uint16_t>(p[0] | (p[1] << 8));
+      taps[lanes + j] = static_cast<uint16_t>(p[step] | (p[step + 1] << 8));
+    }
+    UInt16 top, bottom;
+    cv::v_expand(cv::v_reinterpret_as_u8(cv::vx_load(taps)), top, bottom);
+    const Int32 fx = fixedX & mask, fy = fixedY & mask;
+    // (32 - fx, fx) in the two 16-bit halves of each lane.
+    const Int16 weightsX = cv::v_reinterpret_as_s16((full - fx) | cv::v_shl<16>(fx));
+    const Int32 upper = cv::v_dotprod(cv::v_reinterpret_as_s16(top), weightsX);
+    const Int32 lower = cv::v_dotprod(cv::v_reinterpret_as_s16(bottom), weightsX);
+    // Both row sums are below 2^15: paired in 16-bit halves, one more
+    // multiply-add against (32 - fy, fy) blends them.
+    const Int16 rowsY = cv::v_reinterpret_as_s16(upper | cv::v_shl<16>(lower));
+    const Int16 weightsY = cv::v_reinterpret_as_s16((full - fy) | cv::v_shl<16>(fy));
+    const Int32 value = cv::v_shr<10>(cv::v_dotprod(rowsY, weightsY) + half);
+    const Int16 packed = cv::v_pack(value, value);
+    uint8_t bytes[UInt8::nlanes];
+    cv::v_store(bytes, cv::v_pack_u(packed, packed));
+    for (int j = 0; j < lanes; ++j) job.out[x + j] = bytes[j];
+  }
+  WarpRowScalar(src, job.dx, job.dy, job.x0, job.y0, x, job.width, job.border, job.out);
+}
+#endif
+
+}  // namespace
+
+// The kernels of this instruction set.
+KernelSet Kernels() {
+  KernelSet set;
+#if CV_SIMD
+  set.exactBlock = 4 * Int32::nlanes;
+  set.rowCorrelation = RowCorrelation;
+  set.exactCorrelation = ExactCorrelation;
+  set.warpRow = WarpRow;
+#endif
+  return set;
+}
+
+}  // namespace CORVINA_KERNEL_NAMESPACE
+}  // namespace templateMatching

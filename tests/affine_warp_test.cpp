@@ -1,0 +1,136 @@
+// The search's own bilinear warp gives the bytes of cv::warpAffine with the
+// same matrix, size, interpolation and constant border.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+
+#include <opencv2/imgproc.hpp>
+
+#include "matching/pattern_matching.h"
+#include "support/test_scenes.h"
+
+using namespace templateMatching;
+using corvina_test::RandomImage;
+
+namespace {
+
+// Number of destination pixels where our warps, vector and scalar, differ
+// from the library's.
+int Mismatches(const cv::Mat& src, const cv::Matx23d& m, cv::Size size, uint8_t border) {
+  cv::Mat library, vector, scalar;
+  cv::warpAffine(src, library, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(border));
+  WarpAffineLinear8u(src, vector, m, size, border);
+  WarpAffineLinear8uScalar(src, scalar, m, size, border);
+  for (const cv::Mat* ours : {&vector, &scalar}) {
+    if (ours->size() != library.size() || ours->type() != library.type()) return -1;
+  }
+  return cv::countNonZero(vector != library) + cv::countNonZero(scalar != library);
+}
+
+}  // namespace
+
+TEST(AffineWarp, TurnsAndShiftsLikeTheLibrary) {
+  cv::RNG rng(2027);
+  const cv::Size sources[] = {{1, 1}, {1, 9}, {9, 1}, {2, 2}, {38, 38}, {70, 45}, {117, 120}, {255, 3}};
+  int cases = 0;
+  for (const cv::Size source : sources) {
+    const cv::Mat src = RandomImage(source.height, source.width, rng);
+    for (int i = 0; i < 60; ++i) {
+      // Angles over the whole circle, with the quarter turns and tiny turns
+      // among them; centres and shifts at arbitrary fractions of a pixel.
+      double angle = rng.uniform(-180.0, 180.0);
+      if (i % 10 == 0) angle = 90.0 * (i / 10 % 4);
+      if (i % 10 == 1) angle = rng.uniform(-1e-3, 1e-3);
+      const cv::Point2f centre(static_cast<float>(rng.uniform(-2.0, source.width + 2.0)),
+                               static_cast<float>(rng.uniform(-2.0, source.height + 2.0)));
+      cv::Matx23d m = cv::getRotationMatrix2D(centre, angle, i % 7 == 3 ? rng.uniform(0.5, 2.0) : 1.0);
+      m(0, 2) += rng.uniform(-3.0, 3.0);
+      m(1, 2) += rng.uniform(-3.0, 3.0);
+      // Destinations smaller than, equal to and larger than the source.
+      const cv::Size size(std::max(1, source.width + rng.uniform(-source.width / 2, 40)),
+                          std::max(1, source.height + rng.uniform(-source.height / 2, 40)));
+      const uint8_t border = static_cast<uint8_t>(i % 3 == 0 ? 0 : (i % 3 == 1 ? 255 : rng.uniform(0, 256)));
+      ASSERT_EQ(Mismatches(src, m, size, border), 0)
+          << "source " << source << " angle " << angle << " centre " << centre << " size " << size;
+      ++cases;
+    }
+  }
+  EXPECT_EQ(cases, 480);
+}
+
+TEST(AffineWarp, WholePixelShiftsAndTheEdgesOfTheSource) {
+  // Integer and half-pixel shifts, and windows that reach past every edge or
+  // lie wholly outside, where every pixel is the border value.
+  cv::RNG rng(7);
+  const cv::Mat src = RandomImage(40, 50, rng);
+  for (const double tx : {0.0, -3.0, 3.0, 0.5, -0.5, 47.25, -49.75, 60.0, -1000.0}) {
+    for (const double ty : {0.0, 2.0, -0.5, 38.5, -45.0, 1000.0}) {
+      SCOPED_TRACE(testing::Message() << tx << ", " << ty);
+      const cv::Matx23d shift(1, 0, tx, 0, 1, ty);
+      EXPECT_EQ(Mismatches(src, shift, cv::Size(44, 46), 0), 0);
+      EXPECT_EQ(Mismatches(src, shift, cv::Size(3, 2), 200), 0);
+    }
+  }
+}
+
+TEST(AffineWarp, DegenerateAndFarReachingMatrices) {
+  cv::RNG rng(8);
+  const cv::Mat src = RandomImage(30, 30, rng);
+  const cv::Matx23d cases[] = {
+      cv::Matx23d(0, 0, 5, 0, 0, 5),           // singular: the library maps every pixel to the origin
+      cv::Matx23d(1, 0, 1e7, 0, 1, 0),         // far outside the fixed point's range
+      cv::Matx23d(1e-7, 0, 0, 0, 1e-7, 0),     // shrinks to nothing
+      cv::Matx23d(1e4, 0, -3e5, 0, 1e4, 3e5),  // enlarges past the range
+      cv::Matx23d(-1, 0, 29, 0, -1, 29),       // the half turn, on whole pixels
+  };
+  for (const cv::Matx23d& m : cases) {
+    SCOPED_TRACE(testing::Message() << cv::Mat(m));
+    EXPECT_EQ(Mismatches(src, m, cv::Size(33, 31), 9), 0);
+  }
+}
+
+TEST(AffineWarp, SearchWindowsAndRotatedLevels) {
+  // The two warps the search makes: windows of the template's size plus 6
+  // around a turned corner, and whole levels turned about their centre into
+  // the rotation size, for both template sizes of the benchmarks.
+  const cv::Mat level = corvina_test::TexturedScene(112, 112, 3);
+  cv::RNG rng(9);
+  for (int i = 0; i < 200; ++i) {
+    const double angle = rng.uniform(-180.0, 180.0);
+    const cv::Point2f centre((level.cols - 1) * 0.5f, (level.rows - 1) * 0.5f);
+    cv::Matx23d m = cv::getRotationMatrix2D(centre, angle, 1.0);
+    const cv::Point2f corner(static_cast<float>(rng.uniform(-8.0, 120.0)), static_cast<float>(rng.uniform(-8.0, 120.0)));
+    m(0, 2) -= corner.x - 3;
+    m(1, 2) -= corner.y - 3;
+    ASSERT_EQ(Mismatches(level, m, cv::Size(38, 38), 0), 0) << angle << " " << corner;
+
+    const cv::Size size = GetBestRotationSize(level.size(), cv::Size(16, 16), angle);
+    cv::Matx23d turn = cv::getRotationMatrix2D(centre, angle, 1.0);
+    turn(0, 2) += (size.width - 1) * 0.5f - centre.x;
+    turn(1, 2) += (size.height - 1) * 0.5f - centre.y;
+    ASSERT_EQ(Mismatches(level, turn, size, 255), 0) << angle;
+  }
+}
+
+TEST(AffineWarp, SidesAtTheLibrarysLimitAndViewsOfLargerImages) {
+  // The library takes source sides up to 2^15 - 2 and refuses longer ones;
+  // destinations may be longer. A view's
+  // rows are a step apart that is not its width.
+  cv::RNG rng(10);
+  const cv::Mat wide = RandomImage(3, SHRT_MAX - 1, rng);
+  for (const double tx : {-32700.25, -32760.5, -32766.0, 40.0}) {
+    SCOPED_TRACE(tx);
+    EXPECT_EQ(Mismatches(wide, cv::Matx23d(1, 0, tx, 0, 1, 0.5), cv::Size(64, 3), 7), 0);
+    EXPECT_EQ(Mismatches(wide.t(), cv::Matx23d(1, 0, 0.5, 0, 1, tx), cv::Size(3, 64), 7), 0);
+  }
+  const cv::Mat wider = RandomImage(3, SHRT_MAX, rng);
+  cv::Mat out;
+  EXPECT_THROW(WarpAffineLinear8u(wider, out, cv::Matx23d(1, 0, 0, 0, 1, 0), cv::Size(8, 3), 0), cv::Exception);
+  EXPECT_EQ(Mismatches(wide(cv::Rect(0, 0, 50, 3)), cv::Matx23d(0.5, 0, 0, 0, 1, 0), cv::Size(40000, 3), 7), 0);
+
+  const cv::Mat large = RandomImage(80, 90, rng);
+  const cv::Mat view = large(cv::Rect(13, 7, 41, 37));
+  cv::Matx23d m = cv::getRotationMatrix2D(cv::Point2f(20.3f, 17.8f), 33.0, 1.0);
+  EXPECT_EQ(Mismatches(view, m, cv::Size(45, 40), 0), 0);
+}
