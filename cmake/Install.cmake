@@ -3,30 +3,56 @@
 #   <prefix>/lib/libcorvina.so.1.0.1, its SONAME link libcorvina.so.1 and the
 #                      development link libcorvina.so
 #   <prefix>/lib/libcorvina.a
-#   <prefix>/include/corvina/*.h               the public headers
+#   <prefix>/include/corvina/                  the public headers, included as
+#                      <corvina/...>: the exported operations and the boundary
+#                      records at the top (no OpenCV), the class API beside
+#                      them, ingestion/ and utils/ for the free functions
 #   <prefix>/lib/cmake/Corvina/                find_package(Corvina): targets
-#                      Corvina::corvina and Corvina::corvina_static
-#   <prefix>/lib/pkgconfig/corvina.pc
+#                      Corvina::corvina (shared: the exported operations,
+#                      no OpenCV headers needed) and Corvina::corvina_static
+#                      (everything, with OpenCV core and imgproc)
+#   <prefix>/lib/pkgconfig/corvina.pc          the shared library
+#   <prefix>/lib/pkgconfig/corvina-static.pc   the static library
 #
 # (lib is lib/<multiarch> when the prefix is /usr on Debian.)
 
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(CORVINA_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Corvina")
-
-# The public headers declare their own OpenCV types (tamsel_matcher.h), so a
-# caller of the shared library needs OpenCV's headers too; the static
-# library already passes them on through its public OpenCV link.
-target_link_libraries(corvina INTERFACE opencv_core)
 
 install(TARGETS corvina corvina_static
   EXPORT CorvinaTargets
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
 
-file(GLOB CORVINA_PUBLIC_HEADERS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/include/*.h")
-install(FILES ${CORVINA_PUBLIC_HEADERS} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/corvina")
+# Every public header, by folder; internal headers live beside their code
+# and are never installed.
+set(CORVINA_PUBLIC_HEADERS
+  corvina/interface_records.h
+  corvina/matcher_api.h
+  corvina/base_matcher.h
+  corvina/matcher_param.h
+  corvina/pattern_matcher.h
+  corvina/tamsel_matcher.h
+  corvina/template_records.h
+  corvina/ingestion/contrast_mapping.h
+  corvina/ingestion/frame_extraction.h
+  corvina/ingestion/region_variants.h
+  corvina/utils/records.h
+  corvina/utils/angle_filters.h
+  corvina/utils/box_measures.h
+  corvina/utils/frame_dump.h
+  corvina/utils/image_projection.h
+  corvina/utils/image_resampling.h
+  corvina/utils/image_statistics.h
+  corvina/utils/pointing_geometry.h
+  corvina/utils/sequence_statistics.h
+  corvina/utils/target_entropy.h
+  corvina/utils/xyz_filter.h)
+foreach(header IN LISTS CORVINA_PUBLIC_HEADERS)
+  get_filename_component(folder "${header}" DIRECTORY)
+  install(FILES "${CORVINA_PUBLIC_INCLUDE_DIR}/${header}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${folder}")
+endforeach()
 
 install(EXPORT CorvinaTargets
   NAMESPACE Corvina::
@@ -71,5 +97,7 @@ foreach(kind IN ITEMS LIBDIR INCLUDEDIR)
     set(CORVINA_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
   endif()
 endforeach()
-configure_file("${CMAKE_CURRENT_SOURCE_DIR}/cmake/corvina.pc.in" "${CMAKE_CURRENT_BINARY_DIR}/corvina.pc" @ONLY)
-install(FILES "${CMAKE_CURRENT_BINARY_DIR}/corvina.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+foreach(pc IN ITEMS corvina corvina-static)
+  configure_file("${CMAKE_CURRENT_SOURCE_DIR}/cmake/${pc}.pc.in" "${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc" @ONLY)
+  install(FILES "${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+endforeach()

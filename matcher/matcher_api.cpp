@@ -1,12 +1,13 @@
 // The exported operations.
-#include "matcher_api.h"
+#include <corvina/matcher_api.h>
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
+#include <corvina/pattern_matcher.h>
+
 #include "matcher/frame_region.h"
-#include "matching/pattern_matcher.h"
 
 namespace templateMatching {
 

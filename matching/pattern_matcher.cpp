@@ -1,10 +1,14 @@
 // PatternMatcher: template setting and the coarse-to-fine search.
-#include "matching/pattern_matcher.h"
+#include <corvina/pattern_matcher.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
+
+#include "matching/correlation_kernels.h"
+#include "matching/pattern_matching.h"
+#include "matching/search_workspace.h"
 
 namespace templateMatching {
 
@@ -210,10 +214,14 @@ tagMatcherTarget ToTarget(const s_MatchParameter& record, cv::Size templSize, ta
 
 }  // namespace
 
-PatternMatcher::PatternMatcher(const MatcherParam& p) {
+PatternMatcher::PatternMatcher(const MatcherParam& p) : workspace(std::make_unique<SearchWorkspace>()) {
   inited = false;
   inited = initMatcher(p);
 }
+
+PatternMatcher::PatternMatcher(PatternMatcher&&) = default;
+PatternMatcher& PatternMatcher::operator=(PatternMatcher&&) = default;
+PatternMatcher::~PatternMatcher() = default;
 
 int PatternMatcher::setTemplate(const cv::Mat& templ) {
   if (templ.empty()) return -1;
@@ -234,26 +242,27 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   if (static_cast<int64_t>(tr) * tc > static_cast<int64_t>(image.rows) * image.cols) return -3;
   if (!templData.isLearned) return -4;
 
-  SearchContext ctx{workspace, 0, cv::Point2f()};
+  SearchWorkspace& ws = *workspace;
+  SearchContext ctx{ws, 0, cv::Point2f()};
   ctx.topLayer = TopLayerForArea(tr * tc, param.minReducedArea);
-  cv::buildPyramid(image, workspace.pyramid, ctx.topLayer, cv::BORDER_DEFAULT);
-  std::vector<double>& thresholds = workspace.thresholds;
+  cv::buildPyramid(image, ws.pyramid, ctx.topLayer, cv::BORDER_DEFAULT);
+  std::vector<double>& thresholds = ws.thresholds;
   thresholds.resize(ctx.topLayer + 1);
   thresholds[0] = param.minScore;
   for (int k = 1; k <= ctx.topLayer; ++k) thresholds[k] = thresholds[k - 1] * 0.9;
-  ctx.topCenter = LevelCenter(workspace.pyramid[ctx.topLayer]);
-  workspace.windows.resize(ctx.topLayer + 1);
+  ctx.topCenter = LevelCenter(ws.pyramid[ctx.topLayer]);
+  ws.windows.resize(ctx.topLayer + 1);
 
   CollectTopLevelCandidates(param, templData, ctx);
 
-  std::vector<s_MatchParameter>& finals = workspace.finals;
+  std::vector<s_MatchParameter>& finals = ws.finals;
   finals.clear();
   s_MatchParameter refined;
-  for (const s_MatchParameter& candidate : workspace.candidates) {
+  for (const s_MatchParameter& candidate : ws.candidates) {
     if (RefineCandidate(*this, templData, ctx, candidate, refined)) finals.push_back(refined);
   }
   // A search far larger than the next ones does not keep its memory.
-  workspace.correlation.Trim();
+  ws.correlation.Trim();
 
   FilterWithScore(&finals, param.minScore);
   const cv::Size templSize = templData.templPyramid[0].size();

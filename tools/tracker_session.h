@@ -3,8 +3,9 @@
 #ifndef CORVINA_TOOLS_TRACKER_SESSION_H
 #define CORVINA_TOOLS_TRACKER_SESSION_H
 
+#include <corvina/matcher_api.h>
+
 #include "camera_frame.h"
-#include "matcher_api.h"
 #include "track_report.h"
 
 // Throws a usage error when `rect` (of positive size, as the options ensure)

@@ -1,0 +1,46 @@
+// The three operations a tracking application calls, frame by frame:
+//
+//   templateMatching::Tamsel_Matcher* h = nullptr;
+//   templateMatching::Matcher_Create(&h);
+//   templateMatching::Matcher_SetTemplate(h, firstFrame, objectRect);
+//   templateMatching::Matcher_Process(h, nextFrame, &status, &output);
+//
+// Process searches a window of seven object sizes centred on status and
+// writes up to six matches, best first, into output->targets.
+#ifndef CORVINA_MATCHER_API_H
+#define CORVINA_MATCHER_API_H
+
+#include <corvina/interface_records.h>
+
+#if defined(CORVINA_BUILDING_LIBRARY)
+#define CORVINA_EXPORT __attribute__((visibility("default")))
+#else
+#define CORVINA_EXPORT
+#endif
+
+namespace templateMatching {
+
+class Tamsel_Matcher;
+
+// Stores a new handle in *handle, or the null pointer when the matcher could
+// not be initialised.
+CORVINA_EXPORT void Matcher_Create(Tamsel_Matcher** handle);
+
+// Learns the template from `rect` of `frame`. Only the part of `rect` inside
+// the frame is learned; when none of it is, or the pixel format is not one of
+// the four known codes, the previous template stays in force.
+CORVINA_EXPORT void Matcher_SetTemplate(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagRect32S rect);
+
+// Searches the window of seven object sizes around `status` and fills
+// output->targetCount and output->targets[0 .. targetCount-1]. A null handle
+// (a failed create) reports 0 targets, and set-template ignores it.
+CORVINA_EXPORT void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectStatus* status,
+                                    tagOrva_Output* output);
+
+// Releases a handle and everything it owns. Part of the library, not exported
+// from the shared library.
+void Matcher_Destory(Tamsel_Matcher* handle);
+
+}  // namespace templateMatching
+
+#endif  // CORVINA_MATCHER_API_H
