@@ -19,9 +19,11 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <corvina/matcher_api.h>
+#include <corvina/pattern_matcher.h>
+
 #include "matcher/frame_region.h"
-#include "matcher_api.h"
-#include "matching/pattern_matcher.h"
+#include "matching/pattern_matching.h"
 #include "support/test_scenes.h"
 
 using namespace templateMatching;

@@ -6,7 +6,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "matcher_api.h"
+#include <corvina/matcher_api.h>
+
 #include "support/test_scenes.h"
 
 using namespace templateMatching;

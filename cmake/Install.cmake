@@ -3,10 +3,16 @@
 #   <prefix>/lib/libcorvina.so.1.0.1, its SONAME link libcorvina.so.1 and the
 #                      development link libcorvina.so
 #   <prefix>/lib/libcorvina.a
-#   <prefix>/include/corvina/*.h               the public headers
+#   <prefix>/include/corvina/                  the public headers, included as
+#                      <corvina/...>: the exported operations and the boundary
+#                      records at the top (no OpenCV), the class API beside
+#                      them, ingestion/ and utils/ for the free functions
 #   <prefix>/lib/cmake/Corvina/                find_package(Corvina): targets
-#                      Corvina::corvina and Corvina::corvina_static
-#   <prefix>/lib/pkgconfig/corvina.pc
+#                      Corvina::corvina (shared: the exported operations,
+#                      no OpenCV headers needed) and Corvina::corvina_static
+#                      (everything, with OpenCV core and imgproc)
+#   <prefix>/lib/pkgconfig/corvina.pc          the shared library
+#   <prefix>/lib/pkgconfig/corvina-static.pc   the static library
 #
 # lib is lib/<multiarch> on Debian (cmake/InstallDirs.cmake).
 #
@@ -14,23 +20,22 @@
 # development (everything else); the Debian packages follow them
 # (cmake/Packaging.cmake).
 
-include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(CORVINA_CMAKE_INSTALL_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/Corvina")
-
-# The public headers declare their own OpenCV types (tamsel_matcher.h), so a
-# caller of the shared library needs OpenCV's headers too; the static
-# library already passes them on through its public OpenCV link.
-target_link_libraries(corvina INTERFACE opencv_core)
 
 install(TARGETS corvina corvina_static
   EXPORT CorvinaTargets
   LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT runtime NAMELINK_COMPONENT development
   ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}" COMPONENT development)
 
-file(GLOB CORVINA_PUBLIC_HEADERS CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/include/*.h")
-install(FILES ${CORVINA_PUBLIC_HEADERS} DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/corvina" COMPONENT development)
+# The public headers (CORVINA_PUBLIC_HEADERS, listed with the sources), by
+# folder.
+foreach(header IN LISTS CORVINA_PUBLIC_HEADERS)
+  get_filename_component(folder "${header}" DIRECTORY)
+  install(FILES "${CORVINA_PUBLIC_INCLUDE_DIR}/${header}" DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/${folder}"
+    COMPONENT development)
+endforeach()
 
 install(EXPORT CorvinaTargets
   NAMESPACE Corvina::
@@ -77,8 +82,10 @@ foreach(kind IN ITEMS LIBDIR INCLUDEDIR)
     set(CORVINA_PC_${kind} "\${prefix}/${CMAKE_INSTALL_${kind}}")
   endif()
 endforeach()
-configure_file("${CMAKE_CURRENT_SOURCE_DIR}/cmake/corvina.pc.in" "${CMAKE_CURRENT_BINARY_DIR}/corvina.pc" @ONLY)
-install(FILES "${CMAKE_CURRENT_BINARY_DIR}/corvina.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig"
-  COMPONENT development)
+foreach(pc IN ITEMS corvina corvina-static)
+  configure_file("${CMAKE_CURRENT_SOURCE_DIR}/cmake/${pc}.pc.in" "${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc" @ONLY)
+  install(FILES "${CMAKE_CURRENT_BINARY_DIR}/${pc}.pc" DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig"
+    COMPONENT development)
+endforeach()
 
 include(Packaging)

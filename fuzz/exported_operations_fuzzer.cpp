@@ -14,8 +14,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <corvina/matcher_api.h>
+
 #include "fuzz/fuzz_frame.h"
-#include "matcher_api.h"
 
 namespace {
 

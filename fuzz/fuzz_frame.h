@@ -5,8 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+#include <corvina/interface_records.h>
+
 #include "fuzz/fuzz_input.h"
-#include "interface_records.h"
 
 // Owns the planes that frame.data0 and frame.data1 point to, sized exactly
 // as the declared width, height and pixel format need, so that any read

@@ -10,8 +10,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <corvina/pattern_matcher.h>
+
 #include "fuzz/fuzz_input.h"
-#include "matching/pattern_matcher.h"
 
 using templateMatching::MatcherParam;
 using templateMatching::PatternMatcher;

@@ -4,8 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "contrast_mapping.h"
-#include "frame_extraction.h"
+#include <corvina/ingestion/contrast_mapping.h>
+#include <corvina/ingestion/frame_extraction.h>
+
 #include "fuzz/fuzz_frame.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "matcher/base_matcher.h"
+#include <corvina/base_matcher.h>
 
 #include <opencv2/imgproc.hpp>
 
-#include "matching/pattern_matcher.h"
+#include <corvina/pattern_matcher.h>
 
 namespace templateMatching {
 

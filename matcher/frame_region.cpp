@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "contrast_mapping.h"
-#include "frame_extraction.h"
+#include <corvina/ingestion/contrast_mapping.h>
+#include <corvina/ingestion/frame_extraction.h>
 
 namespace templateMatching {
 

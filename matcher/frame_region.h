@@ -5,8 +5,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "interface_records.h"
-#include "tamsel_matcher.h"
+#include <corvina/interface_records.h>
+#include <corvina/tamsel_matcher.h>
 
 namespace templateMatching {
 

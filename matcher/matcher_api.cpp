@@ -1,11 +1,12 @@
 // The exported operations.
-#include "matcher_api.h"
+#include <corvina/matcher_api.h>
 
 #include <memory>
 
+#include <corvina/pattern_matcher.h>
+
 #include "matcher/frame_region.h"
 #include "matcher/window_search.h"
-#include "matching/pattern_matcher.h"
 
 namespace templateMatching {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "frame_extraction.h"
+#include <corvina/ingestion/frame_extraction.h>
 #include "matcher/frame_region.h"
 #include "matching/pattern_matching.h"
 

@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "matching/correlation_kernels.h"
 #include "matching/pattern_matching.h"
 
 namespace templateMatching {

@@ -9,6 +9,7 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
+#include "matching/correlation_kernels.h"
 #include "matching/pattern_matching.h"
 
 namespace templateMatching {

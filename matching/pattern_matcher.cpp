@@ -1,11 +1,14 @@
 // PatternMatcher: template setting and the coarse-to-fine search.
-#include "matching/pattern_matcher.h"
+#include <corvina/pattern_matcher.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include <opencv2/imgproc.hpp>
 
+#include "matching/correlation_kernels.h"
+#include "matching/pattern_matching.h"
+#include "matching/search_workspace.h"
 #include "matching/task_runner.h"
 
 namespace templateMatching {
@@ -265,10 +268,14 @@ tagMatcherTarget ToTarget(const s_MatchParameter& record, cv::Size templSize, ta
 
 void PatternMatcher::setSearchThreads(int threads) { threads_ = std::max(1, std::min(threads, kMaxSearchThreads)); }
 
-PatternMatcher::PatternMatcher(const MatcherParam& p) {
+PatternMatcher::PatternMatcher(const MatcherParam& p) : workspace(std::make_unique<SearchWorkspace>()) {
   inited = false;
   inited = initMatcher(p);
 }
+
+PatternMatcher::PatternMatcher(PatternMatcher&&) = default;
+PatternMatcher& PatternMatcher::operator=(PatternMatcher&&) = default;
+PatternMatcher::~PatternMatcher() = default;
 
 int PatternMatcher::setTemplate(const cv::Mat& templ) {
   if (templ.empty()) return -1;
@@ -291,38 +298,39 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   if (!templData.isLearned) return -4;
   if (UnusableSettings(param)) return -6;
 
-  SearchContext ctx{workspace, 0, cv::Point2f()};
+  SearchWorkspace& ws = *workspace;
+  SearchContext ctx{ws, 0, cv::Point2f()};
   // A pyramid depth set after learning searches no deeper than the template
   // was learned.
   ctx.topLayer = std::min(TopLayerForArea(tr * tc, param.minReducedArea),
                           static_cast<int>(templData.templPyramid.size()) - 1);
-  cv::buildPyramid(image, workspace.pyramid, ctx.topLayer, cv::BORDER_DEFAULT);
-  std::vector<double>& thresholds = workspace.thresholds;
+  cv::buildPyramid(image, ws.pyramid, ctx.topLayer, cv::BORDER_DEFAULT);
+  std::vector<double>& thresholds = ws.thresholds;
   thresholds.resize(ctx.topLayer + 1);
   thresholds[0] = param.minScore;
   for (int k = 1; k <= ctx.topLayer; ++k) thresholds[k] = thresholds[k - 1] * 0.9;
-  ctx.topCenter = LevelCenter(workspace.pyramid[ctx.topLayer]);
-  if (static_cast<int>(workspace.scratch.size()) < threads_) workspace.scratch.resize(threads_);
-  for (SearchScratch& scratch : workspace.scratch) scratch.windows.resize(ctx.topLayer + 1);
+  ctx.topCenter = LevelCenter(ws.pyramid[ctx.topLayer]);
+  if (static_cast<int>(ws.scratch.size()) < threads_) ws.scratch.resize(threads_);
+  for (SearchScratch& scratch : ws.scratch) scratch.windows.resize(ctx.topLayer + 1);
 
   CollectTopLevelCandidates(param, templData, ctx, threads_);
 
   // Candidates are refined independently, each into its own slot, and kept
   // in their sorted order whichever thread refined them.
-  const std::vector<s_MatchParameter>& candidates = workspace.candidates;
-  workspace.refined.resize(candidates.size());
-  workspace.kept.resize(candidates.size());
+  const std::vector<s_MatchParameter>& candidates = ws.candidates;
+  ws.refined.resize(candidates.size());
+  ws.kept.resize(candidates.size());
   RunTasks(threads_, static_cast<int>(candidates.size()), [&](int i, int worker) {
-    workspace.kept[i] =
-        RefineCandidate(*this, templData, ctx, workspace.scratch[worker], candidates[i], workspace.refined[i]);
+    ws.kept[i] =
+        RefineCandidate(*this, templData, ctx, ws.scratch[worker], candidates[i], ws.refined[i]);
   });
-  std::vector<s_MatchParameter>& finals = workspace.finals;
+  std::vector<s_MatchParameter>& finals = ws.finals;
   finals.clear();
   for (size_t i = 0; i < candidates.size(); ++i) {
-    if (workspace.kept[i]) finals.push_back(workspace.refined[i]);
+    if (ws.kept[i]) finals.push_back(ws.refined[i]);
   }
   // A search far larger than the next ones does not keep its memory.
-  workspace.Trim();
+  ws.Trim();
 
   FilterWithScore(&finals, param.minScore);
   const cv::Size templSize = templData.templPyramid[0].size();

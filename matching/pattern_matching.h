@@ -1,5 +1,5 @@
-// The coarse-to-fine matching engine: learned template records, candidate
-// records and the free functions of every search step.
+// The coarse-to-fine matching engine: candidate records and the free
+// functions of every search step.
 #ifndef CORVINA_PATTERN_MATCHING_H
 #define CORVINA_PATTERN_MATCHING_H
 
@@ -9,24 +9,15 @@
 
 #include <opencv2/core.hpp>
 
+#include <corvina/template_records.h>
+
 #include "matching/kernel_sets.h"
+
 #include "matching/work_buffers.h"
 
 namespace templateMatching {
 
 // ---- Template learning -----------------------------------------------------
-
-// The learned template: its pyramid and the per-level statistics that the
-// normalised correlation needs, so that a search only forms window sums.
-struct s_TemplData {
-  std::vector<cv::Mat> templPyramid;  // level 0 full size, then pyrDown
-  std::vector<cv::Scalar> templMean;  // cv::meanStdDev mean per level
-  std::vector<double> templNorm;      // sigma * sqrt(area): norm of the level minus its mean
-  std::vector<double> invArea;        // 1 / (rows * cols)
-  std::vector<bool> isFlat;           // sigma^2 < DBL_EPSILON: every placement scores 1
-  bool isLearned = false;
-  int32_t borderColor = 0;  // fill outside a rotated search image: 255 for dark templates
-};
 
 // Number of times the area rows*cols must be quartered (>> 2) until it is at
 // most minDstLength^2.
@@ -55,30 +46,6 @@ void MatchTemplate(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int 
 void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level);
 void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level,
                         CorrelationBuffers& buffers);
-
-// Raw correlation by direct dot products: each cell is the float sum of the
-// template's exact integer row sums, added in row order. Image and template
-// must be continuous. Creates or reuses `result` and clears it first. The
-// vector form equals the scalar reference exactly; it converts row sums of up
-// to w * 255 * 255 as signed 32-bit values, so templates wider than
-// kRowCorrelationMaxWidth take the scalar form.
-constexpr int kRowCorrelationMaxWidth = 33025;  // (2^31 - 1) / (255 * 255)
-void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
-void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, const KernelSet& kernels);
-void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
-
-// Raw correlation as exact integer sums, one float conversion per cell:
-// identical to the true correlation when the template has at most
-// kExactCorrelationMaxArea pixels (sums below 2^24). The vector form equals
-// the scalar reference exactly; both create `result`.
-constexpr size_t kExactCorrelationMaxArea = 256;
-bool ExactCorrelationFits(const cv::Mat& templ);
-void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
-void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
-                           CorrelationBuffers& buffers);
-void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
-                           CorrelationBuffers& buffers, const KernelSet& kernels);
-void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 
 // ---- Rotation geometry -----------------------------------------------------
 

@@ -7,6 +7,7 @@
 // single float conversion and addition per row and placement.
 #include <algorithm>
 
+#include "matching/correlation_kernels.h"
 #include "matching/pattern_matching.h"
 
 namespace templateMatching {

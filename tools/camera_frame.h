@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "interface_records.h"
+#include <corvina/interface_records.h>
 
 struct CameraFrame {
   int width = 0;

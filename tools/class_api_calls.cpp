@@ -3,10 +3,10 @@
 // operations, through the library's own frame-region helpers.
 #include <memory>
 
-#include "matcher/base_matcher.h"
+#include <corvina/base_matcher.h>
 #include "matcher/frame_region.h"
 #include "matcher_calls.h"
-#include "matching/pattern_matcher.h"
+#include <corvina/pattern_matcher.h>
 #include "tool_error.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The search through the shared library's exported operations.
-#include "matcher_api.h"
+#include <corvina/matcher_api.h>
 #include "matcher_calls.h"
 #include "tool_error.h"
 

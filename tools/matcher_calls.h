@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "interface_records.h"
+#include <corvina/interface_records.h>
 #include "options.h"
 
 class MatcherCalls {

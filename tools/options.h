@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "interface_records.h"
+#include <corvina/interface_records.h>
 
 struct RawLayout {
   int width = 0;

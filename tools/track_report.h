@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "interface_records.h"
+#include <corvina/interface_records.h>
 
 // The outcome of one process call.
 struct FrameRecord {

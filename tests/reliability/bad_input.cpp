@@ -10,7 +10,8 @@
 
 #include <opencv2/core.hpp>
 
-#include "matching/pattern_matcher.h"
+#include <corvina/pattern_matcher.h>
+
 #include "support/handle_helpers.h"
 #include "support/test_scenes.h"
 

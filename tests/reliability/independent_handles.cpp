@@ -6,7 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "interface_records.h"
+#include <corvina/interface_records.h>
+
 #include "reliability/tracking_sequence.h"
 
 using corvina_reliability::PanFrames;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "matcher_api.h"
-#include "tamsel_matcher.h"
+#include <corvina/matcher_api.h>
+#include <corvina/tamsel_matcher.h>
 
 namespace corvina_test {
 

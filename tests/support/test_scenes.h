@@ -8,7 +8,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "interface_records.h"
+#include <corvina/interface_records.h>
 
 namespace corvina_test {
 

@@ -1,0 +1,43 @@
+// Raw-correlation kernels of the engine, each with its scalar reference:
+// the vector form equals the reference exactly, and the tests compare the two
+// on every tail length.
+#ifndef CORVINA_CORRELATION_KERNELS_H
+#define CORVINA_CORRELATION_KERNELS_H
+
+#include <cstddef>
+#include <cstdint>
+
+#include <opencv2/core.hpp>
+
+#include "matching/kernel_sets.h"
+#include "matching/work_buffers.h"
+
+namespace templateMatching {
+
+// Raw correlation by direct dot products: each cell is the float sum of the
+// template's exact integer row sums, added in row order. Image and template
+// must be continuous. Creates or reuses `result` and clears it first. The
+// vector form equals the scalar reference exactly; it converts row sums of up
+// to w * 255 * 255 as signed 32-bit values, so templates wider than
+// kRowCorrelationMaxWidth take the scalar form.
+constexpr int kRowCorrelationMaxWidth = 33025;  // (2^31 - 1) / (255 * 255)
+void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
+void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, const KernelSet& kernels);
+void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
+
+// Raw correlation as exact integer sums, one float conversion per cell:
+// identical to the true correlation when the template has at most
+// kExactCorrelationMaxArea pixels (sums below 2^24). The vector form equals
+// the scalar reference exactly; both create `result`.
+constexpr size_t kExactCorrelationMaxArea = 256;
+bool ExactCorrelationFits(const cv::Mat& templ);
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
+                           CorrelationBuffers& buffers);
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
+                           CorrelationBuffers& buffers, const KernelSet& kernels);
+void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
+
+}  // namespace templateMatching
+
+#endif  // CORVINA_CORRELATION_KERNELS_H

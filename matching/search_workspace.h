@@ -1,0 +1,60 @@
+// Buffers of one search, kept with the matcher so that steady searches of
+// the same window size allocate nothing.
+#ifndef CORVINA_SEARCH_WORKSPACE_H
+#define CORVINA_SEARCH_WORKSPACE_H
+
+#include <cstddef>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+#include "matching/pattern_matching.h"
+#include "matching/work_buffers.h"
+
+namespace templateMatching {
+
+// Buffers of one thread of a search.
+struct SearchScratch {
+  cv::Mat rotated, scores, localScores;
+  // Pixels of the turned top levels and their score maps, whose sizes change
+  // from angle to angle: the largest of a search serves all of them.
+  WorkBuffer<uint8_t> rotatedPixels;
+  WorkBuffer<float> scoreCells;
+  std::vector<cv::Mat> windows;  // refinement window per layer
+  std::vector<s_MatchParameter> records;
+  CorrelationBuffers correlation;
+
+  void Trim() {
+    correlation.Trim();
+    rotatedPixels.Trim();
+    scoreCells.Trim();
+  }
+  size_t BytesHeld() const { return correlation.BytesHeld() + rotatedPixels.BytesHeld() + scoreCells.BytesHeld(); }
+};
+
+// Buffers of one search, kept with the matcher so that steady searches of
+// the same window size allocate nothing.
+struct SearchWorkspace {
+  std::vector<cv::Mat> pyramid;
+  std::vector<double> thresholds;
+  std::vector<double> angles;
+  std::vector<SearchScratch> scratch;                           // one per thread
+  std::vector<std::vector<s_MatchParameter>> angleCandidates;  // per angle of the sweep
+  std::vector<s_MatchParameter> candidates, refined, finals;
+  std::vector<char> kept;  // per candidate: reached layer 0
+
+  // Ends a search: buffers far larger than it needed shrink.
+  void Trim() {
+    for (SearchScratch& s : scratch) s.Trim();
+  }
+  // Bytes the work buffers hold between searches.
+  size_t BytesHeld() const {
+    size_t bytes = 0;
+    for (const SearchScratch& s : scratch) bytes += s.BytesHeld();
+    return bytes;
+  }
+};
+
+}  // namespace templateMatching
+
+#endif  // CORVINA_SEARCH_WORKSPACE_H

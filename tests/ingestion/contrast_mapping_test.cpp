@@ -1,0 +1,226 @@
+#include <corvina/ingestion/contrast_mapping.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Mapping = void (*)(const uint16_t*, uint8_t*, int);
+
+std::vector<uint8_t> mapped(Mapping mapping, const std::vector<uint16_t>& src) {
+  std::vector<uint8_t> dst(src.size(), 0xA5);
+  mapping(src.data(), dst.data(), static_cast<int>(src.size()));
+  return dst;
+}
+
+std::vector<uint16_t> repeated(std::initializer_list<std::pair<int, uint16_t>> runs) {
+  std::vector<uint16_t> samples;
+  for (const auto& run : runs) samples.insert(samples.end(), run.first, run.second);
+  return samples;
+}
+
+// Straightforward model of the three mappings: a fresh histogram per call,
+// every walk over all 65,536 bins, the signed variant on an inverted copy.
+enum class Variant { Roi, Lin, SignedLin };
+
+std::vector<uint8_t> referenceMapping(Variant variant, const std::vector<uint16_t>& input) {
+  const int n = static_cast<int>(input.size());
+  std::vector<uint16_t> samples = input;
+  if (variant == Variant::SignedLin) {
+    for (auto& s : samples) s = static_cast<uint16_t>(s ^ 0x8000);
+  }
+  std::vector<int32_t> histogram(65536, 0);
+  for (uint16_t s : samples) ++histogram[s];
+  auto upward = [&](int target) {
+    int total = 0;
+    for (int bin = 0; bin < 65536; ++bin) {
+      total += histogram[bin];
+      if (total >= target) return bin;
+    }
+    return 65535;
+  };
+  auto downward = [&](int target) {
+    int total = 0;
+    for (int bin = 65535; bin >= 0; --bin) {
+      total += histogram[bin];
+      if (total >= target) return bin;
+    }
+    return 0;
+  };
+  int lower = 0;
+  int upper = 0;
+  float g = 0.0f;
+  float centre = 128.0f;
+  switch (variant) {
+    case Variant::Roi:
+      upper = downward(static_cast<int>(n * 0.2));
+      g = static_cast<float>(196.0 / (upper - lower + 1));
+      break;
+    case Variant::Lin:
+      lower = upward(static_cast<int>(n * 0.03));
+      upper = downward(static_cast<int>(n * 0.03));
+      g = static_cast<float>(196.0 / (upper - lower + 1));
+      break;
+    case Variant::SignedLin:
+      lower = upward(static_cast<int>(n * 0.05));
+      upper = downward(static_cast<int>(n * 0.05));
+      g = 200.0f / static_cast<float>(upper - lower + 50);
+      centre = 118.0f;
+      break;
+  }
+  float gain = g;
+  float offset = centre - static_cast<float>(lower + upper) * g * 0.5f;
+  if (static_cast<double>(g) > 1.8) {
+    gain = 1.8f;
+    offset = centre - 1.8f * static_cast<float>(upward(static_cast<int>(n * 0.5)));
+  }
+  std::vector<uint8_t> out(samples.size());
+  for (size_t i = 0; i < samples.size(); ++i) {
+    const int t = static_cast<int>(std::fma(static_cast<float>(samples[i]), gain, offset));
+    out[i] = static_cast<uint8_t>(t < 0 ? 0 : t > 255 ? 255 : t);
+  }
+  return out;
+}
+
+struct Function {
+  const char* name;
+  Mapping mapping;
+  Variant variant;
+};
+const Function kFunctions[] = {{"IMGO_gcABCLinRoi", IMGO_gcABCLinRoi, Variant::Roi},
+                               {"IMGO_gcABCLin", IMGO_gcABCLin, Variant::Lin},
+                               {"IMGO_GcABCLin", IMGO_GcABCLin, Variant::SignedLin}};
+
+// Random sample sets of several shapes: full range, dark narrow bands that
+// take the median path, bright bands, a few outliers, and tiny counts whose
+// cut fractions truncate to 0.
+std::vector<std::vector<uint16_t>> randomSampleSets() {
+  std::mt19937 rng(4242);
+  std::vector<std::vector<uint16_t>> sets;
+  const int counts[] = {1, 2, 3, 4, 5, 19, 20, 33, 100, 1000, 4096};
+  for (const int n : counts) {
+    struct Band {
+      int low, high;
+    };
+    const Band bands[] = {{0, 65535}, {0, 120}, {90, 130}, {30000, 30500}, {65000, 65535}, {32700, 32840}};
+    for (const Band& band : bands) {
+      std::uniform_int_distribution<int> value(band.low, band.high);
+      std::vector<uint16_t> samples(static_cast<size_t>(n));
+      for (auto& s : samples) s = static_cast<uint16_t>(value(rng));
+      if (n > 50) samples[rng() % samples.size()] = static_cast<uint16_t>(rng());
+      sets.push_back(std::move(samples));
+    }
+  }
+  return sets;
+}
+
+struct ExampleCase {
+  const char* name;
+  std::vector<uint16_t> samples;
+  std::vector<std::pair<size_t, uint8_t>> expected;  // index, output
+};
+
+TEST(ContrastMappingRoi, Examples) {
+  std::vector<uint16_t> steps(100);
+  for (int i = 0; i < 100; ++i) steps[i] = static_cast<uint16_t>(10 * i);
+  const ExampleCase cases[] = {
+      // U = 50: gain limited to 1.8, the median 50 maps to 128.
+      {"all 50", repeated({{100, 50}}), {{0, 128}, {99, 128}}},
+      // U = 1000: gain 196 / 1001, offset 128 - 500 * gain, about 30.1.
+      {"all 1000", repeated({{100, 1000}}), {{0, 225}, {99, 225}}},
+      {"80 zeros and 20 thousands", repeated({{80, 0}, {20, 1000}}), {{0, 30}, {79, 30}, {80, 225}, {99, 225}}},
+      // U = 800: 0 maps to 30, 990 to 128 + 590 * 196 / 801 = 272.4, clipped.
+      {"0 to 990 step 10", steps, {{0, 30}, {99, 255}}},
+      // U = 107: 196 / 108 > 1.8, so the median 0 maps to 128, 107 to 128 + 192.6.
+      {"upper anchor 107", repeated({{80, 0}, {20, 107}}), {{0, 128}, {99, 255}}},
+      // U = 108: gain 196 / 109 = 1.798, offset 128 - 54 * gain = 30.9.
+      {"upper anchor 108", repeated({{80, 0}, {20, 108}}), {{0, 30}, {99, 225}}},
+      {"all 107", repeated({{100, 107}}), {{0, 128}}},
+      {"all 108", repeated({{100, 108}}), {{0, 225}}},
+  };
+  for (const ExampleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> out = mapped(IMGO_gcABCLinRoi, c.samples);
+    for (const auto& [index, value] : c.expected) EXPECT_EQ(out[index], value) << "sample " << index;
+    // Equal samples map alike.
+    for (size_t i = 0; i < out.size(); ++i) {
+      const size_t first = std::find(c.samples.begin(), c.samples.end(), c.samples[i]) - c.samples.begin();
+      EXPECT_EQ(out[i], out[first]) << "sample " << i;
+    }
+  }
+}
+
+// Read as signed, -1 and +1 become 32767 and 32769: both anchors lie inside
+// that narrow band (gain 200 / 52 above the limit), so the median 32767 maps
+// to 118 and 32769 to 118 + 3.6.
+TEST(ContrastMappingSigned, MapsAroundSignedMedian) {
+  const std::vector<uint8_t> out = mapped(IMGO_GcABCLin, repeated({{50, 0xFFFF}, {50, 0x0001}}));
+  EXPECT_EQ(out.front(), 118);
+  EXPECT_EQ(out.back(), 121);
+}
+
+TEST(ContrastMapping, OrderDoesNotMatter) {
+  std::mt19937 rng(9);
+  std::vector<uint16_t> samples(777);
+  for (auto& s : samples) s = static_cast<uint16_t>(200 + rng() % 3000);
+  std::vector<size_t> order(samples.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::shuffle(order.begin(), order.end(), rng);
+  std::vector<uint16_t> shuffled(samples.size());
+  for (size_t i = 0; i < order.size(); ++i) shuffled[i] = samples[order[i]];
+  for (const Function& f : kFunctions) {
+    SCOPED_TRACE(f.name);
+    const std::vector<uint8_t> out = mapped(f.mapping, samples);
+    const std::vector<uint8_t> outShuffled = mapped(f.mapping, shuffled);
+    for (size_t i = 0; i < order.size(); ++i) ASSERT_EQ(outShuffled[i], out[order[i]]) << "position " << i;
+  }
+}
+
+TEST(ContrastMapping, MatchesFullWalkReference) {
+  const auto sets = randomSampleSets();
+  for (const Function& f : kFunctions) {
+    for (size_t s = 0; s < sets.size(); ++s) {
+      SCOPED_TRACE(std::string(f.name) + ", set " + std::to_string(s) + " of " + std::to_string(sets[s].size()));
+      EXPECT_EQ(mapped(f.mapping, sets[s]), referenceMapping(f.variant, sets[s]));
+    }
+  }
+}
+
+// Consecutive calls on one thread must each see only their own counts: every
+// set mapped after all the others equals the same set mapped on a thread
+// that has never mapped anything.
+TEST(ContrastMapping, ConsecutiveCallsMatchFreshCalls) {
+  const auto sets = randomSampleSets();
+  for (const Function& f : kFunctions) {
+    SCOPED_TRACE(f.name);
+    std::vector<std::vector<uint8_t>> consecutive;
+    for (const auto& set : sets) consecutive.push_back(mapped(f.mapping, set));
+    for (size_t s = 0; s < sets.size(); ++s) {
+      std::vector<uint8_t> fresh;
+      std::thread([&] { fresh = mapped(f.mapping, sets[s]); }).join();
+      EXPECT_EQ(consecutive[s], fresh) << "set " << s;
+    }
+  }
+}
+
+TEST(ContrastMapping, NonPositiveCountWritesNothing) {
+  const std::vector<uint16_t> src(8, 1000);
+  for (const Function& f : kFunctions) {
+    for (const int n : {0, -1, -100}) {
+      SCOPED_TRACE(std::string(f.name) + ", n " + std::to_string(n));
+      std::vector<uint8_t> dst(8, 0xA5);
+      f.mapping(src.data(), dst.data(), n);
+      EXPECT_EQ(dst, std::vector<uint8_t>(8, 0xA5));
+    }
+  }
+}
+
+}  // namespace

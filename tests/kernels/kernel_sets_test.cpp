@@ -1,0 +1,90 @@
+// Every kernel set the processor runs (the baseline, and AVX2 or the
+// dot-product instructions where present) gives the scalar references' bytes
+// for every tail length of its vectors.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include "matching/correlation_kernels.h"
+#include "matching/pattern_matching.h"
+#include "support/test_scenes.h"
+
+using namespace templateMatching;
+using corvina_test::RandomImage;
+
+TEST(KernelSets, TheWidestAvailableSetIsTheActiveOne) {
+  const std::vector<KernelSet> sets = AvailableKernelSets();
+  ASSERT_GE(sets.size(), 1u);
+  EXPECT_STREQ(sets.front().name, "baseline");
+  EXPECT_STREQ(ActiveKernels().name, sets.back().name);
+  for (const KernelSet& set : sets) {
+    EXPECT_NE(set.rowCorrelation, nullptr) << set.name;
+    EXPECT_NE(set.exactCorrelation, nullptr) << set.name;
+    EXPECT_NE(set.warpRow, nullptr) << set.name;
+  }
+  std::printf("kernel sets:");
+  for (const KernelSet& set : sets) std::printf(" %s", set.name);
+  std::printf("\n");
+}
+
+TEST(KernelSets, RowKernelEqualsTheScalarReference) {
+  // Template widths 1..100 leave every remainder of 16- and 32-byte steps;
+  // result widths 1..9 every size of the last group of four placements.
+  cv::RNG rng(71);
+  for (const KernelSet& set : AvailableKernelSets()) {
+    for (int w = 1; w <= 100; ++w) {
+      const int th = 1 + (w * 5) % 6;
+      const int resultCols = 1 + w % 9;
+      const cv::Mat templ = RandomImage(th, w, rng);
+      const cv::Mat image = RandomImage(th + 2, w + resultCols - 1, rng);
+      cv::Mat ours, scalar;
+      CrossCorrelate8u(image, templ, ours, set);
+      CrossCorrelate8uScalar(image, templ, scalar);
+      ASSERT_EQ(ours.size(), scalar.size());
+      ASSERT_EQ(cv::norm(ours, scalar, cv::NORM_INF), 0.0) << set.name << ", width " << w;
+    }
+  }
+}
+
+TEST(KernelSets, ExactKernelEqualsTheScalarReference) {
+  // Template widths 1..17 (odd and even column pairs); result widths that end
+  // the last block of 16 or 32 placements at every offset.
+  cv::RNG rng(72);
+  for (const KernelSet& set : AvailableKernelSets()) {
+    CorrelationBuffers buffers;
+    for (int tw = 1; tw <= 17; ++tw) {
+      for (int resultCols = 1; resultCols <= 70; resultCols += 3) {
+        const int th = 1 + (tw * 7 + resultCols) % 15;
+        const cv::Mat templ = RandomImage(th, tw, rng);
+        const cv::Mat image = RandomImage(th + resultCols % 4, tw + resultCols - 1, rng);
+        cv::Mat ours, scalar;
+        CrossCorrelateExact8u(image, templ, ours, buffers, set);
+        CrossCorrelateExact8uScalar(image, templ, scalar);
+        ASSERT_EQ(ours.size(), scalar.size());
+        ASSERT_EQ(cv::norm(ours, scalar, cv::NORM_INF), 0.0) << set.name << " " << tw << "x" << th << " in "
+                                                             << image.size();
+      }
+    }
+  }
+}
+
+TEST(KernelSets, WarpEqualsTheLibrary) {
+  // Destination widths 1..40 leave every tail of four and eight pixels; the
+  // turns put groups wholly inside, wholly outside and across the edges.
+  cv::RNG rng(73);
+  const cv::Mat src = corvina_test::TexturedScene(60, 50, 4);
+  for (const KernelSet& set : AvailableKernelSets()) {
+    for (int width = 1; width <= 40; ++width) {
+      const double angle = rng.uniform(-180.0, 180.0);
+      cv::Matx23d m = cv::getRotationMatrix2D(cv::Point2f(24.6f, 29.3f), angle, 1.0);
+      m(0, 2) += rng.uniform(-20.0, 20.0);
+      m(1, 2) += rng.uniform(-20.0, 20.0);
+      const cv::Size size(width, 30 + width % 7);
+      const uint8_t border = static_cast<uint8_t>(width % 2 ? 255 : 0);
+      cv::Mat library, ours;
+      cv::warpAffine(src, library, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(border));
+      WarpAffineLinear8u(src, ours, m, size, border, set);
+      ASSERT_EQ(cv::countNonZero(ours != library), 0) << set.name << ", width " << width << ", angle " << angle;
+    }
+  }
+}
