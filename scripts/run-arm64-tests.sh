@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds everything for 64-bit ARM Linux and runs the whole test suite
 # under qemu-aarch64: CTest starts each test binary through the emulator that
-# the toolchain file names, so the tests run unchanged.
+# the toolchain file names, so the tests run unchanged (preset arm64).
 # Usage: scripts/run-arm64-tests.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,8 +11,7 @@ start=$SECONDS
 bash scripts/install-deps.sh
 bash scripts/install-cross-deps.sh
 installed=$SECONDS
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-aarch64-linux-gnu.cmake"
+cmake --preset arm64 -B "$build"
 cmake --build "$build" --parallel
 built=$SECONDS
 status=0

@@ -2,15 +2,16 @@
 # The main job, from a fresh machine: installs what the build needs, builds
 # corvina-track and tracks the generated default sequence, checking every
 # centre against the known path and drawing the track into
-# <build-dir>/corvina-overview.png; then the rotating variant through the
-# class API, checking centres and angles (<build-dir>/corvina-rotate.png).
+# <build-dir>/corvina-overview.png (preset native, build/ by default); then
+# the rotating variant through the class API, checking centres and angles
+# (<build-dir>/corvina-rotate.png).
 # Usage: scripts/run-demo.sh [build-dir]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build}"
 
 bash scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --preset native -B "$build"
 cmake --build "$build" --target corvina-track --parallel
 "$build/tools/corvina-track" --check-accuracy 1.0 --csv "$build/corvina-track.csv" \
   --overview "$build/corvina-overview.png"

@@ -6,7 +6,8 @@
 #   4. the soak run, natively
 #   5. each libFuzzer target for CORVINA_FUZZ_SECONDS (default 60) seconds
 # Every step runs even when an earlier one fails; the script fails if any did.
-# Build directories: build-asan, build-tsan, build-soak, build-fuzz.
+# Build directories: the presets asan (build-asan), tsan (build-tsan), native
+# (build, shared with scripts/run-tests.sh) and fuzz (build-fuzz).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root="$PWD"
@@ -45,7 +46,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=${root}/tests/reliability/tsan_suppressions.txt"
 
 asan_suite() {
-  cmake --preset asan -DCORVINA_BUILD_BENCH=OFF >/dev/null &&
+  cmake --preset asan >/dev/null &&
     cmake --build build-asan --parallel "$jobs" &&
     # install_consumer builds an uninstrumented program against the installed
     # static library, which cannot link without the sanitizer runtime.
@@ -53,21 +54,20 @@ asan_suite() {
 }
 
 tsan_handles() {
-  cmake --preset tsan -DCORVINA_BUILD_BENCH=OFF -DCORVINA_BUILD_TOOLS=OFF >/dev/null &&
+  cmake --preset tsan >/dev/null &&
     cmake --build build-tsan --parallel "$jobs" --target reliability_independent_handles &&
     build-tsan/tests/reliability_independent_handles
 }
 
 native_build() {
-  cmake -S . -B build-soak -G Ninja -DCMAKE_BUILD_TYPE=Release -DCORVINA_BUILD_BENCH=OFF \
-    -DCORVINA_BUILD_TOOLS=OFF >/dev/null &&
-    cmake --build build-soak --parallel "$jobs"
+  cmake --preset native >/dev/null &&
+    cmake --build build --parallel "$jobs"
 }
 
 # The programs of the tests labelled "exported", plus exported_operations_test,
 # each run once whole (GoogleTest programs without their per-case filter).
 exported_programs() {
-  ctest --test-dir build-soak -L exported --show-only=json-v1 | python3 -c '
+  ctest --test-dir build -L exported --show-only=json-v1 | python3 -c '
 import json, shlex, sys
 seen = set()
 for test in json.load(sys.stdin)["tests"]:
@@ -76,13 +76,13 @@ for test in json.load(sys.stdin)["tests"]:
         seen.add(tuple(command))
         print(shlex.join(command))
 '
-  echo "build-soak/tests/exported_operations_test"
+  echo "build/tests/exported_operations_test"
 }
 
 valgrind_exported() {
   local programs log failures=0
   programs="$(exported_programs)" || return 1
-  log="build-soak/valgrind"
+  log="build/valgrind"
   mkdir -p "$log"
   # One valgrind per program, all at once.
   local -a pids=()
@@ -104,13 +104,12 @@ valgrind_exported() {
 }
 
 soak() {
-  ctest --test-dir build-soak -C soak -L soak --output-on-failure -V | grep -E 'peak resident|tests passed|Failed|FAILED'
+  ctest --test-dir build -C soak -L soak --output-on-failure -V | grep -E 'peak resident|tests passed|Failed|FAILED'
 }
 
 fuzz() {
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-    -DCORVINA_BUILD_FUZZERS=ON -DCORVINA_BUILD_TESTS=OFF -DCORVINA_BUILD_BENCH=OFF -DCORVINA_BUILD_TOOLS=OFF \
-    >/dev/null && cmake --build build-fuzz --parallel "$jobs" --target "${fuzz_targets[@]}" || return 1
+  cmake --preset fuzz >/dev/null &&
+    cmake --build build-fuzz --parallel "$jobs" --target "${fuzz_targets[@]}" || return 1
   local -a pids=()
   for target in "${fuzz_targets[@]}"; do
     local work="build-fuzz/runs/${target}"
