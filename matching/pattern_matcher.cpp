@@ -9,21 +9,35 @@
 #include "matching/correlation_kernels.h"
 #include "matching/pattern_matching.h"
 #include "matching/search_workspace.h"
+#include "utils/common/angle_units.h"
 
 namespace templateMatching {
 
+using corvina_internal::kDegreesPerRadian;
+using corvina_internal::kPi;
+
 namespace {
 
-constexpr double kRadToDeg = 57.29577951308232;
+// The block index of the score map pays for itself only when the map holds
+// many template-sized placements (more than this many per template area)
+// and many peaks are wanted (more than kBlockModeMinTargets), since then
+// each suppression rescans a few blocks instead of the whole map.
+constexpr int kBlockModeMinPlacements = 500;
+constexpr int kBlockModeMinTargets = 10;
+
+// Peaks taken per angle beyond the first: the target limit plus a few spare
+// ones, so that candidates which later fail refinement or the overlap filter
+// do not leave the result short of the limit.
+constexpr int kSparePeaksPerAngle = 4;
 
 // Angle step that moves the far corner of a template of this size by about
 // two pixels.
-double AngleStep(const cv::Mat& templ) { return std::atan(2.0 / std::max(templ.rows, templ.cols)) * kRadToDeg; }
+double AngleStep(const cv::Mat& templ) { return std::atan(2.0 / std::max(templ.rows, templ.cols)) * kDegreesPerRadian; }
 
 cv::Point2f LevelCenter(const cv::Mat& level) { return cv::Point2f((level.cols - 1) * 0.5f, (level.rows - 1) * 0.5f); }
 
 cv::Point2f TurnDegrees(cv::Point2f point, cv::Point2f center, double degrees) {
-  return ptRotatePt2f(point, center, degrees * CV_PI / 180);
+  return ptRotatePt2f(point, center, degrees * kPi / 180);
 }
 
 // What one search shares between its steps; the buffers are the matcher's.
@@ -51,7 +65,8 @@ void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData
     for (double a = -step; a > -param.toleranceAngle - step; a -= step) angles.push_back(a);
   }
 
-  const bool blockMode = (top.rows * top.cols) / (templ.rows * templ.cols) > 500 && param.maxTargets > 10;
+  const bool blockMode = (top.rows * top.cols) / (templ.rows * templ.cols) > kBlockModeMinPlacements &&
+                         param.maxTargets > kBlockModeMinTargets;
   cv::Mat& rotated = ctx.ws.rotated;
   cv::Mat& scores = ctx.ws.scores;
   for (const double angle : angles) {
@@ -94,7 +109,7 @@ void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData
     };
     if (value < threshold) continue;
     addCandidate();
-    for (int i = 0; i < param.maxTargets + 4; ++i) {
+    for (int i = 0; i < param.maxTargets + kSparePeaksPerAngle; ++i) {
       peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
                        : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap);
       if (value < threshold) break;
@@ -184,8 +199,8 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, Sear
 // and turned by `angle` degrees (clockwise on screen), in type T.
 template <typename T>
 void PlacedCorners(double angle, cv::Size size, cv::Point_<T> topLeft, cv::Point_<T> corners[4]) {
-  const T cs = static_cast<T>(std::cos(-angle * CV_PI / 180));
-  const T sn = static_cast<T>(std::sin(-angle * CV_PI / 180));
+  const T cs = static_cast<T>(std::cos(-angle * kPi / 180));
+  const T sn = static_cast<T>(std::sin(-angle * kPi / 180));
   const T w = static_cast<T>(size.width);
   const T h = static_cast<T>(size.height);
   corners[0] = topLeft;

@@ -18,7 +18,7 @@ constexpr double kMinBackgroundEntropy = 0.01;
 // Extremes this close to a border are left alone.
 constexpr int kExtremeBorder = 10;
 
-int greyLevel(uint16_t sample, double gain, double offset) {
+int GreyLevel(uint16_t sample, double gain, double offset) {
   const double mapped = std::trunc(gain * sample + offset);
   if (!(mapped >= 0.0)) return 0;
   if (mapped > kLevels - 1) return kLevels - 1;
@@ -33,7 +33,7 @@ struct Span {
   bool inside(int limit) const { return begin >= 0 && end <= limit; }
 };
 
-Span outerSpan(float centre, int size, int limit) {
+Span OuterSpan(float centre, int size, int limit) {
   const int half = size / 2;
   Span span{static_cast<int>(centre - half), static_cast<int>(half + centre)};
   if (span.begin == 0) span.end = size;
@@ -42,7 +42,7 @@ Span outerSpan(float centre, int size, int limit) {
 }
 
 // The outer window must fit around the target (half size compared in double).
-bool outerWindowFits(const tagTargetObject& target, int width, int height, int outerSize) {
+bool OuterWindowFits(const tagTargetObject& target, int width, int height, int outerSize) {
   const double half = outerSize / 2;
   const double cx = target.centerX;
   const double cy = target.centerY;
@@ -50,7 +50,7 @@ bool outerWindowFits(const tagTargetObject& target, int width, int height, int o
 }
 
 // Replaces the centre sample by the integer mean of its (up to eight) neighbours.
-void smoothCentre(uint16_t* img, int width, int height, int x0, int y0) {
+void SmoothCentre(uint16_t* img, int width, int height, int x0, int y0) {
   unsigned sum = 0;
   int count = 0;
   for (int y = std::max(y0 - 1, 0); y <= std::min(y0 + 1, height - 1); ++y) {
@@ -66,7 +66,7 @@ void smoothCentre(uint16_t* img, int width, int height, int x0, int y0) {
 
 // Largest and smallest sample of the inner window (first occurrences), each
 // replaced by its right-hand neighbour when far enough from every border.
-void flattenExtremes(uint16_t* img, int width, int height, Span rows, Span cols) {
+void FlattenExtremes(uint16_t* img, int width, int height, Span rows, Span cols) {
   int largest = -1, smallest = -1;
   unsigned largestValue = 0, smallestValue = 65535;
   for (int y = rows.begin; y < rows.end; ++y) {
@@ -87,19 +87,19 @@ void flattenExtremes(uint16_t* img, int width, int height, Span rows, Span cols)
 }
 
 // Sum over the levels of a (2N+1)^2 neighbourhood of (k - centre level)^2 x p log2(1 / p).
-double weightedLocalEntropy(const uint16_t* img, int width, int x, int y, int radius, double gain, double offset) {
+double WeightedLocalEntropy(const uint16_t* img, int width, int x, int y, int radius, double gain, double offset) {
   int histogram[kLevels] = {};
   int lowest = kLevels - 1, highest = 0;
   for (int v = y - radius; v <= y + radius; ++v) {
     for (int u = x - radius; u <= x + radius; ++u) {
-      const int level = greyLevel(img[v * width + u], gain, offset);
+      const int level = GreyLevel(img[v * width + u], gain, offset);
       ++histogram[level];
       lowest = std::min(lowest, level);
       highest = std::max(highest, level);
     }
   }
   const int area = (2 * radius + 1) * (2 * radius + 1);
-  const int centreLevel = greyLevel(img[y * width + x], gain, offset);
+  const int centreLevel = GreyLevel(img[y * width + x], gain, offset);
   double entropy = 0.0;
   for (int k = lowest; k <= highest; ++k) {
     if (histogram[k] == 0) continue;
@@ -114,13 +114,13 @@ double weightedLocalEntropy(const uint16_t* img, int width, int x, int y, int ra
 
 double SO_CalcuTargetEntropy(uint16_t* img, tagTargetObject* target, int width, int height, int innerSize,
                              int outerSize, double gain, double offset) {
-  if (!outerWindowFits(*target, width, height, outerSize)) return 0.0;
+  if (!OuterWindowFits(*target, width, height, outerSize)) return 0.0;
   if (innerSize < 1 || innerSize > kMaxInnerSize || innerSize > outerSize) return 0.0;
 
   const int x0 = static_cast<int>(target->centerX);
   const int y0 = static_cast<int>(target->centerY);
-  const Span outerRows = outerSpan(target->centerY, outerSize, height);
-  const Span outerCols = outerSpan(target->centerX, outerSize, width);
+  const Span outerRows = OuterSpan(target->centerY, outerSize, height);
+  const Span outerCols = OuterSpan(target->centerX, outerSize, width);
   const int h = innerSize / 2;
   const int R = outerRows.centre();
   const int K = outerCols.centre();
@@ -135,13 +135,13 @@ double SO_CalcuTargetEntropy(uint16_t* img, tagTargetObject* target, int width, 
     return 0.0;
   }
 
-  smoothCentre(img, width, height, x0, y0);
-  flattenExtremes(img, width, height, innerRows, innerCols);
+  SmoothCentre(img, width, height, x0, y0);
+  FlattenExtremes(img, width, height, innerRows, innerCols);
 
   double accumulator[kMaxInnerSize][kMaxInnerSize] = {};
   for (int a = 0; a < 2 * h; ++a) {
     for (int b = 0; b < 2 * h; ++b) {
-      accumulator[a][b] += weightedLocalEntropy(img, width, innerCols.begin + b, innerRows.begin + a, radius, gain,
+      accumulator[a][b] += WeightedLocalEntropy(img, width, innerCols.begin + b, innerRows.begin + a, radius, gain,
                                                 offset);
     }
   }
@@ -154,11 +154,11 @@ double SO_CalcuTargetEntropy(uint16_t* img, tagTargetObject* target, int width, 
 
 double SO_CalcuBackGroundEntropy(const uint16_t* img, tagTargetObject* target, int width, int height, int innerSize,
                                  int outerSize, double gain, double offset) {
-  if (!outerWindowFits(*target, width, height, outerSize)) return 0.0;
+  if (!OuterWindowFits(*target, width, height, outerSize)) return 0.0;
   double histogram[kLevels] = {};
 
-  Span rows = outerSpan(target->centerY, outerSize, height);
-  Span cols = outerSpan(target->centerX, outerSize, width);
+  Span rows = OuterSpan(target->centerY, outerSize, height);
+  Span cols = OuterSpan(target->centerX, outerSize, width);
   if (outerSize > target->centerY) rows = {0, outerSize};
   if (outerSize > target->centerX) cols = {0, outerSize};
   // An odd outer size in an image only as tall (or wide) as it is even would
@@ -173,7 +173,7 @@ double SO_CalcuBackGroundEntropy(const uint16_t* img, tagTargetObject* target, i
     const bool holeRow = y >= holeRows.begin && y < holeRows.end;
     for (int x = cols.begin; x < cols.end; ++x) {
       if (holeRow && x >= holeCols.begin && x < holeCols.end) continue;
-      histogram[greyLevel(img[y * width + x], gain, offset)] += 1;
+      histogram[GreyLevel(img[y * width + x], gain, offset)] += 1;
       ++n;
     }
   }
