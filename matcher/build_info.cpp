@@ -18,7 +18,7 @@
 #define CORVINA_GIT_DATE "unknown"
 #endif
 
-namespace templateMatching {
+namespace corvina_internal {
 namespace buildinfo {
 
 const std::string kBuildTime = "BUILD_TIME " CORVINA_BUILD_TIME;
@@ -27,4 +27,4 @@ const std::string kGitLog = "GIT_LOG " CORVINA_GIT_DESCRIBE " " CORVINA_GIT_BRAN
 const std::string kProject = "PROJECT Corvina";
 
 }  // namespace buildinfo
-}  // namespace templateMatching
+}  // namespace corvina_internal

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace templateMatching {
+namespace corvina_internal {
 namespace buildinfo {
 
 extern const std::string kBuildTime;  // "BUILD_TIME yyyy_mm_dd-hh.mm.ss"
@@ -13,6 +13,6 @@ extern const std::string kGitLog;     // "GIT_LOG <describe> <branch> <commit da
 extern const std::string kProject;    // "PROJECT Corvina"
 
 }  // namespace buildinfo
-}  // namespace templateMatching
+}  // namespace corvina_internal
 
 #endif  // CORVINA_BUILD_INFO_H

@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "matching/pattern_matching.h"
+#include "utils/common/angle_units.h"
 
 namespace templateMatching {
+
+using corvina_internal::kDegreesPerRadian;
 
 bool comparePtWithAngle(std::pair<cv::Point2f, double> a, std::pair<cv::Point2f, double> b) {
   return a.second < b.second;
@@ -29,9 +32,9 @@ void SortPtWithCenter(std::vector<cv::Point2f>& points) {
     const float r = std::sqrt(dx * dx + dy * dy);
     double angle;
     if (dy < 0) {
-      angle = std::acos(dx / r) * 57.29577951308232;  // above the centre as displayed
+      angle = std::acos(dx / r) * kDegreesPerRadian;  // above the centre as displayed
     } else if (dy > 0) {
-      angle = 360 - std::acos(dx / r) * 57.29577951308232;
+      angle = 360 - std::acos(dx / r) * kDegreesPerRadian;
     } else {
       angle = dx > 0 ? 0.0 : 180.0;
     }

@@ -10,21 +10,35 @@
 #include "matching/pattern_matching.h"
 #include "matching/search_workspace.h"
 #include "matching/task_runner.h"
+#include "utils/common/angle_units.h"
 
 namespace templateMatching {
 
+using corvina_internal::kDegreesPerRadian;
+using corvina_internal::kPi;
+
 namespace {
 
-constexpr double kRadToDeg = 57.29577951308232;
+// The block index of the score map pays for itself only when the map holds
+// many template-sized placements (more than this many per template area)
+// and many peaks are wanted (more than kBlockModeMinTargets), since then
+// each suppression rescans a few blocks instead of the whole map.
+constexpr int kBlockModeMinPlacements = 500;
+constexpr int kBlockModeMinTargets = 10;
+
+// Peaks taken per angle beyond the first: the target limit plus a few spare
+// ones, so that candidates which later fail refinement or the overlap filter
+// do not leave the result short of the limit.
+constexpr int kSparePeaksPerAngle = 4;
 
 // Angle step that moves the far corner of a template of this size by about
 // two pixels.
-double AngleStep(const cv::Mat& templ) { return std::atan(2.0 / std::max(templ.rows, templ.cols)) * kRadToDeg; }
+double AngleStep(const cv::Mat& templ) { return std::atan(2.0 / std::max(templ.rows, templ.cols)) * kDegreesPerRadian; }
 
 cv::Point2f LevelCenter(const cv::Mat& level) { return cv::Point2f((level.cols - 1) * 0.5f, (level.rows - 1) * 0.5f); }
 
 cv::Point2f TurnDegrees(cv::Point2f point, cv::Point2f center, double degrees) {
-  return ptRotatePt2f(point, center, degrees * CV_PI / 180);
+  return ptRotatePt2f(point, center, degrees * kPi / 180);
 }
 
 // What one search shares between its steps; the buffers are the matcher's.
@@ -73,7 +87,8 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
   const cv::Mat& top = ctx.ws.pyramid[ctx.topLayer];
   const cv::Mat& templ = templData.templPyramid[ctx.topLayer];
   const double threshold = ctx.ws.thresholds[ctx.topLayer];
-  const bool blockMode = (top.rows * top.cols) / (templ.rows * templ.cols) > 500 && param.maxTargets > 10;
+  const bool blockMode = (top.rows * top.cols) / (templ.rows * templ.cols) > kBlockModeMinPlacements &&
+                         param.maxTargets > kBlockModeMinTargets;
 
   const cv::Size size = GetBestRotationSize(top.size(), templ.size(), angle);
   // An elongated level turned far enough may not hold the template.
@@ -117,12 +132,12 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
   };
   if (value < threshold) return;
   addCandidate();
-  // maxTargets + 4 further peaks, counted in 64 bits and no more than the
+  // maxTargets + kSparePeaksPerAngle further peaks, counted in 64 bits and no more than the
   // map has cells. A peak that comes back where the last one was ends the
   // run: the suppression no longer changes the map, so every later peak
   // would be that placement again, which the overlap filter removes as
   // wholly covered.
-  const int64_t furtherPeaks = std::min<int64_t>(int64_t{param.maxTargets} + 4, static_cast<int64_t>(scores.total()));
+  const int64_t furtherPeaks = std::min<int64_t>(int64_t{param.maxTargets} + kSparePeaksPerAngle, static_cast<int64_t>(scores.total()));
   for (int64_t i = 0; i < furtherPeaks; ++i) {
     const cv::Point last = peak;
     peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
@@ -224,8 +239,8 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
 // and turned by `angle` degrees (clockwise on screen), in type T.
 template <typename T>
 void PlacedCorners(double angle, cv::Size size, cv::Point_<T> topLeft, cv::Point_<T> corners[4]) {
-  const T cs = static_cast<T>(std::cos(-angle * CV_PI / 180));
-  const T sn = static_cast<T>(std::sin(-angle * CV_PI / 180));
+  const T cs = static_cast<T>(std::cos(-angle * kPi / 180));
+  const T sn = static_cast<T>(std::sin(-angle * kPi / 180));
   const T w = static_cast<T>(size.width);
   const T h = static_cast<T>(size.height);
   corners[0] = topLeft;
@@ -247,8 +262,8 @@ tagMatcherTarget ToTarget(const s_MatchParameter& record, cv::Size templSize, ta
     // template's centre moved by R(1/2, 1/2) in its own axes; reported
     // centres are pixel centres plus (1/2, 1/2), as at angle 0, where the two
     // agree and nothing is added.
-    const double cs = std::cos(-record.angle * CV_PI / 180);
-    const double sn = std::sin(-record.angle * CV_PI / 180);
+    const double cs = std::cos(-record.angle * kPi / 180);
+    const double sn = std::sin(-record.angle * kPi / 180);
     centerX += 0.5 * (1 - cs - sn);
     centerY += 0.5 * (1 - cs + sn);
   }

@@ -7,12 +7,14 @@
 #include <opencv2/imgproc.hpp>
 
 #include "matching/pattern_matching.h"
+#include "utils/common/angle_units.h"
 
 namespace templateMatching {
 
+using corvina_internal::kRadiansPerDegree;
+
 namespace {
 
-constexpr double kDegToRad = 0.017453292519943295;
 
 cv::Point2f ImageCenter(int cols, int rows) {
   return cv::Point2f((cols - 1) / 2.f, (rows - 1) / 2.f);
@@ -50,7 +52,7 @@ cv::Size GetBestRotationSize(cv::Size imageSize, cv::Size templateSize, double a
                                   cv::Point2f(w - 1.f, 0.f)};
   float minX = 0.f, maxX = 0.f, minY = 0.f, maxY = 0.f;
   for (int i = 0; i < 4; ++i) {
-    const cv::Point2f p = ptRotatePt2f(corners[i], center, angle * kDegToRad);
+    const cv::Point2f p = ptRotatePt2f(corners[i], center, angle * kRadiansPerDegree);
     minX = i == 0 ? p.x : std::min(minX, p.x);
     maxX = i == 0 ? p.x : std::max(maxX, p.x);
     minY = i == 0 ? p.y : std::min(minY, p.y);
@@ -77,8 +79,8 @@ cv::Size GetBestRotationSize(cv::Size imageSize, cv::Size templateSize, double a
     std::cout << "Unkown" << std::endl;  // exactly 360, out of range or not a number
   }
 
-  const double s = std::sin(angle * kDegToRad);
-  const double c = std::cos(angle * kDegToRad);
+  const double s = std::sin(angle * kRadiansPerDegree);
+  const double c = std::cos(angle * kRadiansPerDegree);
   const float marginX = static_cast<float>(th * s * c);
   const float marginY = static_cast<float>(tw * s * c);
   const int bestWidth = 2 * static_cast<int>(std::ceil((maxX - center.x) - marginX));
@@ -93,7 +95,7 @@ cv::Size GetBestRotationSize(cv::Size imageSize, cv::Size templateSize, double a
 
 void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, double angle, cv::Mat& roi) {
   const cv::Point2f center = ImageCenter(image.cols, image.rows);
-  const cv::Point2f turned = ptRotatePt2f(topLeft, center, angle * kDegToRad);
+  const cv::Point2f turned = ptRotatePt2f(topLeft, center, angle * kRadiansPerDegree);
   cv::Matx23d m = cv::getRotationMatrix2D_(center, angle, 1.0);
   // Shift so that the turned corner lands on window pixel (3, 3).
   m(0, 2) -= turned.x - 3;

@@ -3,8 +3,12 @@
 #include <opencv2/core.hpp>
 
 #include "matching/pattern_matching.h"
+#include "utils/common/angle_units.h"
 
 namespace templateMatching {
+
+using corvina_internal::kDegreesPerRadian;
+using corvina_internal::kRadiansPerDegree;
 
 bool SubPixEsimation(std::vector<s_MatchParameter>* records, double* outX, double* outY, double* outAngle,
                      double angleStep, int index) {
@@ -16,7 +20,7 @@ bool SubPixEsimation(std::vector<s_MatchParameter>* records, double* outX, doubl
   cv::Mat scores(27, 1, CV_64F);
   for (int k = -1; k <= 1; ++k) {
     const s_MatchParameter& slice = (*records)[index + k];
-    const double theta = (a0 + k * angleStep) * 0.017453292519943295;
+    const double theta = (a0 + k * angleStep) * kRadiansPerDegree;
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
         const int r = 9 * (k + 1) + 3 * (dy + 1) + (dx + 1);
@@ -54,7 +58,7 @@ bool SubPixEsimation(std::vector<s_MatchParameter>* records, double* outX, doubl
 
   *outX = stationary.at<double>(0);
   *outY = stationary.at<double>(1);
-  *outAngle = stationary.at<double>(2) * 57.29577951308232;
+  *outAngle = stationary.at<double>(2) * kDegreesPerRadian;
   return true;
 }
 

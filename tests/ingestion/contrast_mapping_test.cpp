@@ -31,7 +31,7 @@ std::vector<uint16_t> repeated(std::initializer_list<std::pair<int, uint16_t>> r
 // every walk over all 65,536 bins, the signed variant on an inverted copy.
 enum class Variant { Roi, Lin, SignedLin };
 
-std::vector<uint8_t> referenceMapping(Variant variant, const std::vector<uint16_t>& input) {
+std::vector<uint8_t> ReferenceMapping(Variant variant, const std::vector<uint16_t>& input) {
   const int n = static_cast<int>(input.size());
   std::vector<uint16_t> samples = input;
   if (variant == Variant::SignedLin) {
@@ -102,7 +102,7 @@ const Function kFunctions[] = {{"IMGO_gcABCLinRoi", IMGO_gcABCLinRoi, Variant::R
 // Random sample sets of several shapes: full range, dark narrow bands that
 // take the median path, bright bands, a few outliers, and tiny counts whose
 // cut fractions truncate to 0.
-std::vector<std::vector<uint16_t>> randomSampleSets() {
+std::vector<std::vector<uint16_t>> RandomSampleSets() {
   std::mt19937 rng(4242);
   std::vector<std::vector<uint16_t>> sets;
   const int counts[] = {1, 2, 3, 4, 5, 19, 20, 33, 100, 1000, 4096};
@@ -185,11 +185,11 @@ TEST(ContrastMapping, OrderDoesNotMatter) {
 }
 
 TEST(ContrastMapping, MatchesFullWalkReference) {
-  const auto sets = randomSampleSets();
+  const auto sets = RandomSampleSets();
   for (const Function& f : kFunctions) {
     for (size_t s = 0; s < sets.size(); ++s) {
       SCOPED_TRACE(std::string(f.name) + ", set " + std::to_string(s) + " of " + std::to_string(sets[s].size()));
-      EXPECT_EQ(mapped(f.mapping, sets[s]), referenceMapping(f.variant, sets[s]));
+      EXPECT_EQ(mapped(f.mapping, sets[s]), ReferenceMapping(f.variant, sets[s]));
     }
   }
 }
@@ -198,7 +198,7 @@ TEST(ContrastMapping, MatchesFullWalkReference) {
 // set mapped after all the others equals the same set mapped on a thread
 // that has never mapped anything.
 TEST(ContrastMapping, ConsecutiveCallsMatchFreshCalls) {
-  const auto sets = randomSampleSets();
+  const auto sets = RandomSampleSets();
   for (const Function& f : kFunctions) {
     SCOPED_TRACE(f.name);
     std::vector<std::vector<uint8_t>> consecutive;

@@ -61,12 +61,12 @@ struct TestFrame {
   }
 };
 
-std::string clipText(const tagMINMAXRECT& c) {
+std::string ClipText(const tagMINMAXRECT& c) {
   return "(" + std::to_string(c.minX) + ", " + std::to_string(c.minY) + ", " + std::to_string(c.maxX) + ", " +
          std::to_string(c.maxY) + ")";
 }
 
-bool sameClip(const tagMINMAXRECT& a, const tagMINMAXRECT& b) {
+bool SameClip(const tagMINMAXRECT& a, const tagMINMAXRECT& b) {
   return a.minX == b.minX && a.minY == b.minY && a.maxX == b.maxX && a.maxY == b.maxY;
 }
 
@@ -74,7 +74,7 @@ bool sameClip(const tagMINMAXRECT& a, const tagMINMAXRECT& b) {
 // frame read packed from the start of dst, or of the first sample after the
 // block that is no longer the sentinel; -1 when everything matches.
 template <typename T>
-long firstMismatch(const std::vector<T>& dst, const TestFrame& frame, int32_t format, const tagMINMAXRECT& clip,
+long FirstMismatch(const std::vector<T>& dst, const TestFrame& frame, int32_t format, const tagMINMAXRECT& clip,
                    bool written, T sentinel) {
   const int cols = clip.maxX - clip.minX;
   const int rows = clip.maxY - clip.minY;
@@ -135,7 +135,7 @@ TEST_F(FrameExtraction, ClipRuleMatchesTable) {
   for (const ClipCase& c : kClipCases) {
     SCOPED_TRACE(c.name);
     const tagMINMAXRECT clip = QV_FRAME_clipRect(kWidth, kHeight, c.rect);
-    EXPECT_TRUE(sameClip(clip, c.clip)) << clipText(clip) << " expected " << clipText(c.clip);
+    EXPECT_TRUE(SameClip(clip, c.clip)) << ClipText(clip) << " expected " << ClipText(c.clip);
   }
 }
 
@@ -148,14 +148,14 @@ TEST_F(FrameExtraction, ExtractorsWriteClippedBlockPacked) {
       resetDestinations();
       tagMINMAXRECT clip16{-1, -1, -1, -1};
       QV_FRAME_pyrDownToY16(frame_.frame(format), dst16_.data(), 1, c.rect, clip16);
-      EXPECT_TRUE(sameClip(clip16, c.clip)) << clipText(clip16);
-      EXPECT_EQ(firstMismatch(dst16_, frame_, format, c.clip, true, kSentinel16), -1);
+      EXPECT_TRUE(SameClip(clip16, c.clip)) << ClipText(clip16);
+      EXPECT_EQ(FirstMismatch(dst16_, frame_, format, c.clip, true, kSentinel16), -1);
 
       tagMINMAXRECT clip8{-1, -1, -1, -1};
       QV_FRAME_pyrDownToY8(frame_.frame(format), dst8_.data(), 1, c.rect, clip8);
-      EXPECT_TRUE(sameClip(clip8, c.clip)) << clipText(clip8);
+      EXPECT_TRUE(SameClip(clip8, c.clip)) << ClipText(clip8);
       const bool writesY8 = format != PIXEL_FMT_Y16;
-      EXPECT_EQ(firstMismatch(dst8_, frame_, format, c.clip, writesY8, kSentinel8), -1);
+      EXPECT_EQ(FirstMismatch(dst8_, frame_, format, c.clip, writesY8, kSentinel8), -1);
     }
   }
 }
@@ -169,7 +169,7 @@ TEST_F(FrameExtraction, Formats3And11GiveTheSameImage) {
   QV_FRAME_pyrDownToY16(frame_.frame(PIXEL_FMT_Y8), dst16_.data(), 1, rect, clipY8);
   QV_FRAME_pyrDownToY16(frame_.frame(PIXEL_FMT_YUV420SP), luma16.data(), 1, rect, clipLuma);
   EXPECT_EQ(dst16_, luma16);
-  EXPECT_TRUE(sameClip(clipY8, clipLuma));
+  EXPECT_TRUE(SameClip(clipY8, clipLuma));
   QV_FRAME_pyrDownToY8(frame_.frame(PIXEL_FMT_Y8), dst8_.data(), 1, rect, clipY8);
   QV_FRAME_pyrDownToY8(frame_.frame(PIXEL_FMT_YUV420SP), luma8.data(), 1, rect, clipLuma);
   EXPECT_EQ(dst8_, luma8);
@@ -185,9 +185,9 @@ TEST_F(FrameExtraction, StrideIsIgnored) {
       resetDestinations();
       tagMINMAXRECT clip{};
       QV_FRAME_pyrDownToY16(frame_.frame(format, stride), dst16_.data(), 1, rect, clip);
-      EXPECT_EQ(firstMismatch(dst16_, frame_, format, expected, true, kSentinel16), -1);
+      EXPECT_EQ(FirstMismatch(dst16_, frame_, format, expected, true, kSentinel16), -1);
       QV_FRAME_pyrDownToY8(frame_.frame(format, stride), dst8_.data(), 1, rect, clip);
-      EXPECT_EQ(firstMismatch(dst8_, frame_, format, expected, format != PIXEL_FMT_Y16, kSentinel8), -1);
+      EXPECT_EQ(FirstMismatch(dst8_, frame_, format, expected, format != PIXEL_FMT_Y16, kSentinel8), -1);
     }
   }
 }
@@ -224,7 +224,7 @@ TEST_F(FrameExtraction, RefusedRequestsStoreClipOnly) {
       QV_FRAME_pyrDownToY16(f, dst16_.data(), r.factor, rect, clip);
       EXPECT_EQ(std::count(dst16_.begin(), dst16_.end(), kSentinel16), static_cast<long>(dst16_.size()));
     }
-    EXPECT_TRUE(sameClip(clip, expected)) << clipText(clip);
+    EXPECT_TRUE(SameClip(clip, expected)) << ClipText(clip);
   }
 }
 
@@ -267,7 +267,7 @@ TEST_F(FrameExtraction, FactorTwoSubsamplesEvenBlock) {
     resetDestinations();
     tagMINMAXRECT clip{};
     QV_FRAME_pyrDownToY16(frame_.frame(format), dst16_.data(), 2, {0, 0, 8, 4}, clip);
-    EXPECT_TRUE(sameClip(clip, {0, 0, 8, 4}));
+    EXPECT_TRUE(SameClip(clip, {0, 0, 8, 4}));
     for (int j = 0; j < 2; ++j) {
       for (int i = 0; i < 4; ++i) EXPECT_EQ(dst16_[j * 4 + i], frame_.grey(format, 2 * i, 2 * j)) << i << "," << j;
     }
@@ -366,7 +366,7 @@ TEST(FrameExtractionResampling, FramesBelowTwoPixels) {
 }
 
 // Straightforward clipping rule in 64-bit arithmetic, for random requests.
-tagMINMAXRECT referenceClip(int width, int height, tagRect32S r) {
+tagMINMAXRECT ReferenceClip(int width, int height, tagRect32S r) {
   auto start = [](int64_t v, int size) { return size <= 1 ? 0 : std::clamp<int64_t>(v, 0, size - 1); };
   auto end = [](int64_t v, int size) { return std::min<int64_t>(std::max<int64_t>(v, 0), size - 1); };
   return {static_cast<int16_t>(start(r.x, width)), static_cast<int16_t>(start(r.y, height)),
@@ -384,7 +384,7 @@ TEST(FrameExtractionCopies, MatchBruteForceOnRandomRequests) {
     const TestFrame frame(width, height, rng());
     auto coordinate = [&rng](int size) { return static_cast<int32_t>(rng() % (3 * size + 10)) - size - 5; };
     const tagRect32S rect = {coordinate(width), coordinate(height), coordinate(width), coordinate(height)};
-    const tagMINMAXRECT expected = referenceClip(width, height, rect);
+    const tagMINMAXRECT expected = ReferenceClip(width, height, rect);
     SCOPED_TRACE("frame " + std::to_string(width) + " x " + std::to_string(height) + ", request (" +
                  std::to_string(rect.x) + ", " + std::to_string(rect.y) + ", " + std::to_string(rect.width) + ", " +
                  std::to_string(rect.height) + ")");
@@ -409,8 +409,8 @@ TEST(FrameExtractionCopies, MatchBruteForceOnRandomRequests) {
       std::vector<uint16_t> dst(room, kSentinel16);
       tagMINMAXRECT clip{-1, -1, -1, -1};
       copy.run(frame, dst.data(), w, h, &clip, rect);
-      EXPECT_TRUE(sameClip(clip, expected)) << clipText(clip) << " expected " << clipText(expected);
-      EXPECT_EQ(firstMismatch(dst, frame, copy.format, expected, true, kSentinel16), -1);
+      EXPECT_TRUE(SameClip(clip, expected)) << ClipText(clip) << " expected " << ClipText(expected);
+      EXPECT_EQ(FirstMismatch(dst, frame, copy.format, expected, true, kSentinel16), -1);
     }
 
     struct Copy8 {
@@ -428,8 +428,8 @@ TEST(FrameExtractionCopies, MatchBruteForceOnRandomRequests) {
       std::vector<uint8_t> dst(room, kSentinel8);
       tagMINMAXRECT clip{-1, -1, -1, -1};
       copy.run(frame, dst.data(), w, h, &clip, rect);
-      EXPECT_TRUE(sameClip(clip, expected)) << clipText(clip) << " expected " << clipText(expected);
-      EXPECT_EQ(firstMismatch(dst, frame, copy.format, expected, true, kSentinel8), -1);
+      EXPECT_TRUE(SameClip(clip, expected)) << ClipText(clip) << " expected " << ClipText(expected);
+      EXPECT_EQ(FirstMismatch(dst, frame, copy.format, expected, true, kSentinel8), -1);
     }
   }
 }
@@ -455,24 +455,24 @@ TEST(FrameExtractionLimit, FramesBeyondTheClipRangeYieldNothing) {
       for (const int32_t format : kKnownFormats) {
         SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << ", request (" << rect.x << ", " << rect.y
                                         << ", " << rect.width << ", " << rect.height << "), format " << format);
-        const tagMINMAXRECT expected = fits ? referenceClip(s.width, s.height, rect) : tagMINMAXRECT{0, 0, 0, 0};
+        const tagMINMAXRECT expected = fits ? ReferenceClip(s.width, s.height, rect) : tagMINMAXRECT{0, 0, 0, 0};
         const size_t room = static_cast<size_t>(s.width) * s.height + 16;
         std::vector<uint16_t> dst16(room, kSentinel16);
         std::vector<uint8_t> dst8(room, kSentinel8);
         for (const int factor : {1, 2}) {
           tagMINMAXRECT clip{-1, -1, -1, -1};
           QV_FRAME_pyrDownToY16(frame.frame(format), dst16.data(), factor, rect, clip);
-          EXPECT_TRUE(sameClip(clip, expected)) << clipText(clip) << " expected " << clipText(expected);
+          EXPECT_TRUE(SameClip(clip, expected)) << ClipText(clip) << " expected " << ClipText(expected);
           if (factor == 1) {
-            EXPECT_EQ(firstMismatch(dst16, frame, format, expected, fits, kSentinel16), -1);
+            EXPECT_EQ(FirstMismatch(dst16, frame, format, expected, fits, kSentinel16), -1);
           } else if (!fits) {
             EXPECT_EQ(std::count(dst16.begin(), dst16.end(), kSentinel16), static_cast<long>(room));
           }
         }
         tagMINMAXRECT clip{-1, -1, -1, -1};
         QV_FRAME_pyrDownToY8(frame.frame(format), dst8.data(), 1, rect, clip);
-        EXPECT_TRUE(sameClip(clip, expected)) << clipText(clip) << " expected " << clipText(expected);
-        EXPECT_EQ(firstMismatch(dst8, frame, format, expected, fits && format != PIXEL_FMT_Y16, kSentinel8), -1);
+        EXPECT_TRUE(SameClip(clip, expected)) << ClipText(clip) << " expected " << ClipText(expected);
+        EXPECT_EQ(FirstMismatch(dst8, frame, format, expected, fits && format != PIXEL_FMT_Y16, kSentinel8), -1);
       }
     }
   }

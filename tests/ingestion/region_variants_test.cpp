@@ -223,7 +223,7 @@ TEST_F(NamedFrame, FromUint16SubImgSubsamplesAtWholeSteps) {
 // Bilinear resamplers of other layouts, against the frame resampler on the
 // same grey or colour plane.
 
-std::vector<uint8_t> bytePlane(int count, int seed) {
+std::vector<uint8_t> BytePlane(int count, int seed) {
   std::vector<uint8_t> plane(count);
   for (int k = 0; k < count; ++k) plane[k] = static_cast<uint8_t>((k * 37 + seed * 11) % 256);
   return plane;
@@ -231,7 +231,7 @@ std::vector<uint8_t> bytePlane(int count, int seed) {
 
 TEST(OtherLayouts, Yuv422ResamplesTheSecondByteOfEachPair) {
   const int width = 9, height = 7;
-  const std::vector<uint8_t> grey = bytePlane(width * height, 1);
+  const std::vector<uint8_t> grey = BytePlane(width * height, 1);
   std::vector<uint8_t> stream(2 * grey.size(), 0xEE);
   for (size_t k = 0; k < grey.size(); ++k) stream[2 * k + 1] = grey[k];
   const tagRect32S block = {1, 1, 7, 5};
@@ -243,8 +243,8 @@ TEST(OtherLayouts, Yuv422ResamplesTheSecondByteOfEachPair) {
 
 TEST(OtherLayouts, RgbToRgbResamplesEachByteOnItsOwn) {
   const int width = 9, height = 7;
-  std::vector<uint8_t> planes[3] = {bytePlane(width * height, 1), bytePlane(width * height, 2),
-                                    bytePlane(width * height, 3)};
+  std::vector<uint8_t> planes[3] = {BytePlane(width * height, 1), BytePlane(width * height, 2),
+                                    BytePlane(width * height, 3)};
   std::vector<uint8_t> packed(3 * width * height);
   for (int k = 0; k < width * height; ++k)
     for (int ch = 0; ch < 3; ++ch) packed[3 * k + ch] = planes[ch][k];

@@ -361,16 +361,16 @@ TEST(Destroy, ReleasesTheWholeMatcherThroughTheRootInterface) {
 }
 
 TEST(BuildInfo, TextsCarryTheirFixedPartsAndTheBuildsFacts) {
-  EXPECT_EQ(buildinfo::kVersion, "BUILD_VERSION 1.0.1");
-  EXPECT_EQ(buildinfo::kProject, "PROJECT Corvina");
+  EXPECT_EQ(corvina_internal::buildinfo::kVersion, "BUILD_VERSION 1.0.1");
+  EXPECT_EQ(corvina_internal::buildinfo::kProject, "PROJECT Corvina");
   // year_month_day-hour.minute.second
-  const std::string& t = buildinfo::kBuildTime;
+  const std::string& t = corvina_internal::buildinfo::kBuildTime;
   ASSERT_EQ(t.size(), std::string("BUILD_TIME 2026_12_22-17.30.00").size()) << t;
   EXPECT_EQ(t.rfind("BUILD_TIME ", 0), 0u);
   for (size_t i : {15u, 18u}) EXPECT_EQ(t[i], '_') << t;
   EXPECT_EQ(t[21], '-');
   EXPECT_EQ(t[24], '.');
   EXPECT_EQ(t[27], '.');
-  EXPECT_EQ(buildinfo::kGitLog.rfind("GIT_LOG ", 0), 0u);
-  EXPECT_GT(buildinfo::kGitLog.size(), std::string("GIT_LOG ").size());
+  EXPECT_EQ(corvina_internal::buildinfo::kGitLog.rfind("GIT_LOG ", 0), 0u);
+  EXPECT_GT(corvina_internal::buildinfo::kGitLog.size(), std::string("GIT_LOG ").size());
 }

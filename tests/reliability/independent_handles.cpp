@@ -10,10 +10,10 @@
 
 #include "reliability/tracking_sequence.h"
 
-using corvina_reliability::PanFrames;
-using corvina_reliability::SequenceSetup;
-using corvina_reliability::TrackThrough;
-using corvina_reliability::TrackTrace;
+using corvina_test::PanFrames;
+using corvina_test::SequenceSetup;
+using corvina_test::TrackThrough;
+using corvina_test::TrackTrace;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "support/handle_helpers.h"
 #include "reliability/tracking_sequence.h"
 
-using namespace corvina_reliability;
+using namespace corvina_test;
 using namespace corvina_test;
 
 namespace {

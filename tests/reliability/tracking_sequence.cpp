@@ -4,7 +4,7 @@
 
 #include "support/handle_helpers.h"
 
-namespace corvina_reliability {
+namespace corvina_test {
 
 using corvina_test::CreateHandle;
 using corvina_test::Handle;
@@ -45,4 +45,4 @@ TrackTrace TrackThrough(const SequenceSetup& setup, const std::vector<corvina_te
   return trace;
 }
 
-}  // namespace corvina_reliability
+}  // namespace corvina_test

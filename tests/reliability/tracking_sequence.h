@@ -8,7 +8,7 @@
 
 #include "support/test_scenes.h"
 
-namespace corvina_reliability {
+namespace corvina_test {
 
 struct SequenceSetup {
   uint32_t seed;        // scene
@@ -30,6 +30,6 @@ struct TrackTrace {
 // the status moved to the best match of the previous one.
 TrackTrace TrackThrough(const SequenceSetup& setup, const std::vector<corvina_test::FrameBuffer>& frames);
 
-}  // namespace corvina_reliability
+}  // namespace corvina_test
 
 #endif  // CORVINA_RELIABILITY_TRACKING_SEQUENCE_H

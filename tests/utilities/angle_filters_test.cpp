@@ -8,7 +8,7 @@
 
 namespace {
 
-uint32_t bitsOf(float v) {
+uint32_t BitsOf(float v) {
   uint32_t u;
   std::memcpy(&u, &v, sizeof u);
   return u;
@@ -21,8 +21,8 @@ TEST(AlphaBetaFilter, DefaultGainsByBitPattern) {
   std::memset(&filter, 0x5A, sizeof filter);
   filter.lastFrame = 77;
   Filter_DefaultInit(&filter, 0.04f, {12.5f, -3.0f, 9.0f});
-  EXPECT_EQ(bitsOf(filter.alpha), 0x3CA3D70Au);
-  EXPECT_EQ(bitsOf(filter.beta), 0x3953D562u);
+  EXPECT_EQ(BitsOf(filter.alpha), 0x3CA3D70Au);
+  EXPECT_EQ(BitsOf(filter.beta), 0x3953D562u);
   EXPECT_EQ(filter.period, 0.04f);
   EXPECT_EQ(filter.azimuth, 12.5f);
   EXPECT_EQ(filter.pitch, -3.0f);

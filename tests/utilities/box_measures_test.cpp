@@ -6,22 +6,22 @@
 
 namespace {
 
-tagRect32F toRect32F(const tagRect32S& r) {
+tagRect32F ToRect32F(const tagRect32S& r) {
   return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
           static_cast<float>(r.height)};
 }
 
-tagRect16S toRect16S(const tagRect32S& r) {
+tagRect16S ToRect16S(const tagRect32S& r) {
   return {static_cast<int16_t>(r.x), static_cast<int16_t>(r.y), static_cast<int16_t>(r.width),
           static_cast<int16_t>(r.height)};
 }
 
-tagMINMAXRECT toMinMax(const tagRect32S& r) {
+tagMINMAXRECT ToMinMax(const tagRect32S& r) {
   return {static_cast<int16_t>(r.x), static_cast<int16_t>(r.y), static_cast<int16_t>(r.x + r.width),
           static_cast<int16_t>(r.y + r.height)};
 }
 
-Bbox_tag toCentred(const tagRect32S& r) {
+Bbox_tag ToCentred(const tagRect32S& r) {
   return {r.x + r.width / 2.0f, r.y + r.height / 2.0f, static_cast<float>(r.width), static_cast<float>(r.height)};
 }
 
@@ -54,16 +54,16 @@ TEST(OverlapFamily, SameBoxesUnderEveryConvention) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_FLOAT_EQ(IoUC(toRect32F(c.a), toRect32F(c.b)), c.inclusiveOverUnion);
+    EXPECT_FLOAT_EQ(IoUC(ToRect32F(c.a), ToRect32F(c.b)), c.inclusiveOverUnion);
     EXPECT_FLOAT_EQ(IoUC32S(&c.a, &c.b), c.inclusiveOverUnion);
     EXPECT_FLOAT_EQ(IoUA32S(&c.a, &c.b), c.inclusiveOverA);
-    EXPECT_FLOAT_EQ(FIoUB(toRect32F(c.a), toRect32F(c.b)), c.inclusiveOverA);
-    EXPECT_FLOAT_EQ(SIoUB(toRect16S(c.a), toRect16S(c.b)), c.pixelsOverA);
+    EXPECT_FLOAT_EQ(FIoUB(ToRect32F(c.a), ToRect32F(c.b)), c.inclusiveOverA);
+    EXPECT_FLOAT_EQ(SIoUB(ToRect16S(c.a), ToRect16S(c.b)), c.pixelsOverA);
     EXPECT_FLOAT_EQ(BBOX_RectOverlap(&c.a, &c.b), c.pixelsOverUnion);
     EXPECT_FLOAT_EQ(IMGO_RectOverlap(&c.a, &c.b), c.pixelsOverUnion);
-    EXPECT_DOUBLE_EQ(PreObjIou(toMinMax(c.a), toMinMax(c.b)), c.continuous);
-    EXPECT_DOUBLE_EQ(IMGO_CalcObjIou(toMinMax(c.a), toMinMax(c.b)), c.continuous);
-    EXPECT_FLOAT_EQ(box_iou(toCentred(c.a), toCentred(c.b)), static_cast<float>(c.continuous));
+    EXPECT_DOUBLE_EQ(PreObjIou(ToMinMax(c.a), ToMinMax(c.b)), c.continuous);
+    EXPECT_DOUBLE_EQ(IMGO_CalcObjIou(ToMinMax(c.a), ToMinMax(c.b)), c.continuous);
+    EXPECT_FLOAT_EQ(box_iou(ToCentred(c.a), ToCentred(c.b)), static_cast<float>(c.continuous));
   }
 }
 
@@ -74,8 +74,8 @@ TEST(OverlapFamily, UnguardedMembersGiveNaNForEmptyBoxesGuardedOnesZero) {
   EXPECT_TRUE(std::isnan(PreObjIou(point, point)));
   EXPECT_EQ(IoUC32S(&empty, &empty), 0.0f);
   EXPECT_EQ(IoUA32S(&empty, &empty), 0.0f);
-  EXPECT_EQ(FIoUB(toRect32F(empty), toRect32F(empty)), 0.0f);
-  EXPECT_EQ(SIoUB(toRect16S(empty), toRect16S(empty)), 0.0f);
+  EXPECT_EQ(FIoUB(ToRect32F(empty), ToRect32F(empty)), 0.0f);
+  EXPECT_EQ(SIoUB(ToRect16S(empty), ToRect16S(empty)), 0.0f);
 }
 
 TEST(OverlapFamily, LargeBoxesDoNotOverflow) {
@@ -109,7 +109,7 @@ TEST(OverlapFamily, AxisOverlapAsShareOfSecondBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     float widthRatio = -1, heightRatio = -1;
-    Overlap_WH_Bratio(toRect32F(c.a), toRect32F(c.b), &widthRatio, &heightRatio);
+    Overlap_WH_Bratio(ToRect32F(c.a), ToRect32F(c.b), &widthRatio, &heightRatio);
     EXPECT_FLOAT_EQ(widthRatio, c.widthRatio);
     EXPECT_FLOAT_EQ(heightRatio, c.heightRatio);
     widthRatio = heightRatio = -1;

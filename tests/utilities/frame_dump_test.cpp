@@ -29,10 +29,10 @@ using Bytes = std::vector<uint8_t>;
 // unresolvable program path.
 constexpr const char* kChildVariable = "CORVINA_FRAME_DUMP_CHILD";
 
-bool inChild() { return std::getenv(kChildVariable) != nullptr; }
+bool InChild() { return std::getenv(kChildVariable) != nullptr; }
 
 // The loaded file that holds Save_RunImg, looked up the way the library does.
-std::string binaryPath() {
+std::string BinaryPath() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&Save_RunImg), &info) == 0) return {};
   char* resolved = realpath(info.dli_fname, nullptr);
@@ -42,24 +42,24 @@ std::string binaryPath() {
   return path;
 }
 
-Bytes readFile(const std::string& path) {
+Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeFile(const std::string& path, const std::string& content) {
+void WriteFile(const std::string& path, const std::string& content) {
   std::ofstream(path, std::ios::binary) << content;
 }
 
 // Bytes 0, 1, 2, ... as a sample plane, so every row's position is visible.
-Bytes ramp(size_t size) {
+Bytes Ramp(size_t size) {
   Bytes plane(size);
   for (size_t i = 0; i < size; ++i) plane[i] = static_cast<uint8_t>(i * 7 + 3);
   return plane;
 }
 
 // Rows of rowBytes bytes, row r taken at r x stride: what the dump must hold.
-Bytes packedRows(const Bytes& plane, size_t stride, size_t rowBytes, int rows) {
+Bytes PackedRows(const Bytes& plane, size_t stride, size_t rowBytes, int rows) {
   Bytes out;
   for (int r = 0; r < rows; ++r) {
     const auto start = plane.begin() + static_cast<std::ptrdiff_t>(r * stride);
@@ -68,7 +68,7 @@ Bytes packedRows(const Bytes& plane, size_t stride, size_t rowBytes, int rows) {
   return out;
 }
 
-_qv_video_frame_s makeFrame(int width, int height, int format, uint32_t stride0, const uint8_t* data0,
+_qv_video_frame_s MakeFrame(int width, int height, int format, uint32_t stride0, const uint8_t* data0,
                             uint32_t stride1 = 0, const uint8_t* data1 = nullptr) {
   _qv_video_frame_s frame{};
   frame.width = width;
@@ -88,8 +88,8 @@ class FrameDumpTest : public testing::Test {
  protected:
   void SetUp() override {
     // The child only calls the library; its path lookup is meant to fail.
-    if (inChild()) return;
-    binary_ = binaryPath();
+    if (InChild()) return;
+    binary_ = BinaryPath();
     ASSERT_FALSE(binary_.empty());
     dir_ = binary_.substr(0, binary_.rfind('/'));
     switch_ = dir_ + "/SaveImg";
@@ -114,7 +114,7 @@ class FrameDumpTest : public testing::Test {
     fs::remove(dir_ + "/frame_11", ignored);
   }
 
-  void createSwitch() { writeFile(switch_, ""); }
+  void createSwitch() { WriteFile(switch_, ""); }
 
   bool exists(const std::string& path) const {
     struct stat st;
@@ -133,8 +133,8 @@ TEST_F(FrameDumpTest, LibraryDirectoryIsTheResolvedDirectoryOfTheBinary) {
 }
 
 TEST_F(FrameDumpTest, WritesOnlyWithSwitchAndForIndexTen) {
-  const Bytes plane = ramp(16);
-  const _qv_video_frame_s frame = makeFrame(4, 4, PIXEL_FMT_Y8, 4, plane.data());
+  const Bytes plane = Ramp(16);
+  const _qv_video_frame_s frame = MakeFrame(4, 4, PIXEL_FMT_Y8, 4, plane.data());
 
   for (int index : {9, 10, 11}) {
     SCOPED_TRACE(index);
@@ -150,14 +150,14 @@ TEST_F(FrameDumpTest, WritesOnlyWithSwitchAndForIndexTen) {
     EXPECT_FALSE(exists(dump_));
   }
   Save_RunImg(frame, 10);
-  EXPECT_EQ(readFile(dump_), plane);
+  EXPECT_EQ(ReadFile(dump_), plane);
 
   // A directory serves as the switch as well as a file.
   fs::remove(switch_);
   fs::remove(dump_);
   fs::create_directory(switch_);
   Save_RunImg(frame, 10);
-  EXPECT_EQ(readFile(dump_), plane);
+  EXPECT_EQ(ReadFile(dump_), plane);
   EXPECT_FALSE(exists(switch_ + "/frame_10"));
 }
 
@@ -178,54 +178,54 @@ TEST_F(FrameDumpTest, WritesRowsOfEachFormatWithoutStridePadding) {
   createSwitch();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Bytes luma = ramp(c.stride0 * static_cast<size_t>(c.height));
-    const Bytes chroma = ramp(c.stride1 * static_cast<size_t>(c.chromaRows) + 1);
+    const Bytes luma = Ramp(c.stride0 * static_cast<size_t>(c.height));
+    const Bytes chroma = Ramp(c.stride1 * static_cast<size_t>(c.chromaRows) + 1);
     // Longer old content must not survive the rewrite.
-    writeFile(dump_, std::string(200, 'x'));
+    WriteFile(dump_, std::string(200, 'x'));
 
-    Save_RunImg(makeFrame(c.width, c.height, c.format, c.stride0, luma.data(), c.stride1, chroma.data()), 10);
+    Save_RunImg(MakeFrame(c.width, c.height, c.format, c.stride0, luma.data(), c.stride1, chroma.data()), 10);
 
-    Bytes expected = packedRows(luma, c.stride0, c.rowBytes, c.height);
-    const Bytes chromaRows = packedRows(chroma, c.stride1, c.stride1, c.chromaRows);
+    Bytes expected = PackedRows(luma, c.stride0, c.rowBytes, c.height);
+    const Bytes chromaRows = PackedRows(chroma, c.stride1, c.stride1, c.chromaRows);
     expected.insert(expected.end(), chromaRows.begin(), chromaRows.end());
-    EXPECT_EQ(readFile(dump_), expected);
+    EXPECT_EQ(ReadFile(dump_), expected);
   }
 
   // Hand check of the first case: bytes 0..7 of each 16-byte row.
-  const Bytes luma = ramp(32);
-  Save_RunImg(makeFrame(4, 2, PIXEL_FMT_Y16, 16, luma.data()), 10);
-  const Bytes dump = readFile(dump_);
+  const Bytes luma = Ramp(32);
+  Save_RunImg(MakeFrame(4, 2, PIXEL_FMT_Y16, 16, luma.data()), 10);
+  const Bytes dump = ReadFile(dump_);
   ASSERT_EQ(dump.size(), 16u);
   EXPECT_EQ(Bytes(dump.begin(), dump.begin() + 8), Bytes(luma.begin(), luma.begin() + 8));
   EXPECT_EQ(Bytes(dump.begin() + 8, dump.end()), Bytes(luma.begin() + 16, luma.begin() + 24));
 }
 
 TEST_F(FrameDumpTest, UnsupportedFormatLeavesAnEmptyFile) {
-  const Bytes plane = ramp(16);
+  const Bytes plane = Ramp(16);
   createSwitch();
-  writeFile(dump_, "old content");
+  WriteFile(dump_, "old content");
   testing::internal::CaptureStderr();
-  Save_RunImg(makeFrame(4, 4, 7, 4, plane.data()), 10);
+  Save_RunImg(MakeFrame(4, 4, 7, 4, plane.data()), 10);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unsupported pixel format: 7\n");
   EXPECT_TRUE(exists(dump_));
-  EXPECT_TRUE(readFile(dump_).empty());
+  EXPECT_TRUE(ReadFile(dump_).empty());
 }
 
 TEST_F(FrameDumpTest, SymbolicLinkInPlaceOfTheDumpIsNotFollowed) {
   std::string scratch = (fs::temp_directory_path() / "frame_dump_test.XXXXXX").string();
   ASSERT_NE(::mkdtemp(scratch.data()), nullptr);
   const std::string target = scratch + "/victim";
-  writeFile(target, "keep");
+  WriteFile(target, "keep");
   ASSERT_EQ(::symlink(target.c_str(), dump_.c_str()), 0);
   createSwitch();
 
-  const Bytes plane = ramp(16);
+  const Bytes plane = Ramp(16);
   testing::internal::CaptureStderr();
-  Save_RunImg(makeFrame(4, 4, PIXEL_FMT_Y8, 4, plane.data()), 10);
+  Save_RunImg(MakeFrame(4, 4, PIXEL_FMT_Y8, 4, plane.data()), 10);
   const std::string err = testing::internal::GetCapturedStderr();
 
   EXPECT_EQ(err, "Failed to open file for writing: " + dump_ + "\n");
-  const Bytes kept = readFile(target);
+  const Bytes kept = ReadFile(target);
   EXPECT_EQ(std::string(kept.begin(), kept.end()), "keep");
   EXPECT_TRUE(fs::is_symlink(fs::symlink_status(dump_)));
   fs::remove_all(scratch);
@@ -235,9 +235,9 @@ TEST_F(FrameDumpTest, SymbolicLinkInPlaceOfTheDumpIsNotFollowed) {
 // program's argv[0]. A child started under a name that does not resolve
 // must write nothing, even with the switch in place.
 TEST_F(FrameDumpTest, UnresolvableLibraryPathWritesNothing) {
-  const Bytes plane = ramp(16);
-  const _qv_video_frame_s frame = makeFrame(4, 4, PIXEL_FMT_Y8, 4, plane.data());
-  if (inChild()) {
+  const Bytes plane = Ramp(16);
+  const _qv_video_frame_s frame = MakeFrame(4, 4, PIXEL_FMT_Y8, 4, plane.data());
+  if (InChild()) {
     EXPECT_EQ(GetDynamicLibraryPath(), "");
     Save_RunImg(frame, 10);
     return;

@@ -14,7 +14,7 @@ constexpr double kPi = 3.141592653589793;
 constexpr double kDegreeRoundTrip = 3.1415927410125732 / kPi;
 
 // 640 x 512 image, optical centre (323, 254), 15 um pixels behind 100 mm.
-tgCameraParam makeCamera(uint8_t mirrorModel) {
+tgCameraParam MakeCamera(uint8_t mirrorModel) {
   tgCameraParam camera{};
   camera.imageWidth = 640;
   camera.imageHeight = 512;
@@ -30,7 +30,7 @@ constexpr float kCx = 323;
 constexpr float kCy = 254;
 
 // Degrees per pixel, derived from the optics: 15 um / 100 mm = 1.5e-4 rad.
-double anglePerPixel() { return 1.5e-4 / kPi * 180; }
+double AnglePerPixel() { return 1.5e-4 / kPi * 180; }
 
 TEST(ScanField, BoundPairsWithAZeroAreDisabled) {
   const struct {
@@ -57,7 +57,7 @@ TEST(ScanField, BoundPairsWithAZeroAreDisabled) {
 }
 
 TEST(AngleModel, CentreMapsToServoAngles) {
-  const tgCameraParam camera = makeCamera(0);
+  const tgCameraParam camera = MakeCamera(0);
   const struct {
     tgServoParam servo;
   } cases[] = {{{0, 0, 0, 0}}, {{30, 10, 0, 0}}, {{-150, -40, 5, 5}}};
@@ -71,8 +71,8 @@ TEST(AngleModel, CentreMapsToServoAngles) {
 }
 
 TEST(AngleModel, RightIsAzimuthAndUpIsPitch) {
-  const tgCameraParam camera = makeCamera(0);
-  const double k = anglePerPixel();
+  const tgCameraParam camera = MakeCamera(0);
+  const double k = AnglePerPixel();
   const struct {
     const char* name;
     tagPoint32F pixel;
@@ -98,7 +98,7 @@ TEST(Projection, PixelRoundTrip) {
   const tgServoParam servos[] = {{0, 0, 0, 0}, {30, 10, 0, 0}, {-120, 35, 4, -3}, {170, -60, -8, 6}};
   const tagPoint32F pixels[] = {{323, 254}, {10.75f, 500.5f}, {630.25f, 3.5f}, {100, 400}};
   for (uint8_t model : {uint8_t{0}, uint8_t{1}}) {
-    const tgCameraParam camera = makeCamera(model);
+    const tgCameraParam camera = MakeCamera(model);
     for (const tgServoParam& servo : servos) {
       for (const tagPoint32F& pixel : pixels) {
         SCOPED_TRACE(testing::Message() << "model " << int(model) << " servo " << servo.azimuth << ", "
@@ -118,7 +118,7 @@ TEST(Projection, PixelRoundTrip) {
 // from the four fixed normals), so a pixel's ray leaves along
 // (F, cy - py, px - cx).
 TEST(MirrorModel, UnturnedTrainLooksAlongTheCameraRay) {
-  const tgCameraParam camera = makeCamera(1);
+  const tgCameraParam camera = MakeCamera(1);
   const double F = 1000.0 * 100 / 15;
   double M[9];
   PMS_MultiRefMat(0, 0, 0, 0, M);
@@ -192,7 +192,7 @@ TEST(StableFrame, YawTurnsAzimuthAndOffsetShortensRange) {
 TEST(StableFrame, ImageRoundTripInBothModels) {
   const tgServoParam servo = {40, 12, -2, 3};
   for (uint8_t model : {uint8_t{0}, uint8_t{1}}) {
-    const tgCameraParam camera = makeCamera(model);
+    const tgCameraParam camera = MakeCamera(model);
     for (const StableCase& c : kStableCases) {
       SCOPED_TRACE(testing::Message() << "model " << int(model) << " attitude yaw " << c.attitude.yaw);
       const tagPoint32F pixel = {200, 300};

@@ -11,7 +11,7 @@ namespace {
 
 constexpr uint16_t kUntouched = 0xBEEF;
 
-std::vector<uint16_t> randomSamples(size_t count, uint32_t seed) {
+std::vector<uint16_t> RandomSamples(size_t count, uint32_t seed) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> value(0, 65535);
   std::vector<uint16_t> samples(count);
@@ -53,7 +53,7 @@ TEST(Pyramid, OddLastColumnAndRowAreDropped) {
 
 TEST(Pyramid, NestedHalvingOfFullRangeSamplesMatchesIntegerReference) {
   const int width = 40, height = 6;
-  const std::vector<uint16_t> src = randomSamples(width * height, 7);
+  const std::vector<uint16_t> src = RandomSamples(width * height, 7);
   std::vector<uint16_t> dst(width / 2 * height / 2);
   Pyramid(src.data(), dst.data(), width, height);
   for (int r = 0; r < height / 2; ++r) {
@@ -69,7 +69,7 @@ TEST(Pyramid, VectorPathEqualsScalarReferenceForEveryTail) {
   for (int width = 14; width <= 60; ++width) {
     for (int height : {2, 3, 5}) {
       SCOPED_TRACE(testing::Message() << width << "x" << height);
-      const std::vector<uint16_t> src = randomSamples(static_cast<size_t>(width) * height, width * 31 + height);
+      const std::vector<uint16_t> src = RandomSamples(static_cast<size_t>(width) * height, width * 31 + height);
       const size_t outCount = static_cast<size_t>(width / 2) * (height / 2);
       std::vector<uint16_t> fast(outCount + 8, kUntouched), slow(outCount + 8, kUntouched);
       Pyramid(src.data(), fast.data(), width, height);
@@ -82,7 +82,7 @@ TEST(Pyramid, VectorPathEqualsScalarReferenceForEveryTail) {
 
 TEST(Pyramid2, RegionOfAStridedImageMatchesIntegerReference) {
   const int stride = 50;
-  const std::vector<uint16_t> src = randomSamples(stride * 12, 3);
+  const std::vector<uint16_t> src = RandomSamples(stride * 12, 3);
   const tagMINMAXRECT roi = {3, 2, 40, 9};  // 37 x 7: 18 outputs a row, 3 rows
   std::vector<uint16_t> dst(18 * 3 + 1, kUntouched);
   Pyramid2(src.data(), dst.data(), stride, 12, roi);
@@ -97,7 +97,7 @@ TEST(Pyramid2, RegionOfAStridedImageMatchesIntegerReference) {
 
 TEST(Pyramid4, BlockOfFourRowsMatchesIntegerReference) {
   const int stride = 70;
-  const std::vector<uint16_t> src = randomSamples(stride * 11, 5);
+  const std::vector<uint16_t> src = RandomSamples(stride * 11, 5);
   const tagMINMAXRECT roi = {1, 1, 67, 11};  // 66 x 10: 16 outputs a row, 2 rows
   std::vector<uint16_t> dst(16 * 2 + 1, kUntouched);
   Pyramid4(src.data(), dst.data(), stride, 11, roi);
@@ -116,7 +116,7 @@ TEST(Pyramid4, BlockOfFourRowsMatchesIntegerReference) {
 
 TEST(Pyramid2And4, VectorPathsEqualScalarReferencesForEveryTail) {
   const int stride = 200;
-  const std::vector<uint16_t> src = randomSamples(stride * 16, 11);
+  const std::vector<uint16_t> src = RandomSamples(stride * 16, 11);
   for (int regionWidth = 0; regionWidth <= 120; ++regionWidth) {
     for (int regionHeight : {1, 4, 7}) {
       SCOPED_TRACE(testing::Message() << regionWidth << "x" << regionHeight);
@@ -207,7 +207,7 @@ TEST(Bicubic, SourceSmallerThanFourByFourWritesNothing) {
 // Rotation
 
 TEST(RotateImg, ZeroAngleOnEqualEvenSizesReproducesTheSource) {
-  const std::vector<uint16_t> src = randomSamples(8 * 6, 17);
+  const std::vector<uint16_t> src = RandomSamples(8 * 6, 17);
   std::vector<uint16_t> dst(8 * 6);
   IMGO_RotateImg(src.data(), 8, 6, 0.0f, dst.data(), 8, 6);
   EXPECT_EQ(src, dst);
@@ -216,7 +216,7 @@ TEST(RotateImg, ZeroAngleOnEqualEvenSizesReproducesTheSource) {
 TEST(RotateImg, QuarterTurnMapsRowsToColumns) {
   // At 90 degrees u = W - r and v = j (the cosine is not exactly 0, so allow 1).
   const int n = 8;
-  const std::vector<uint16_t> src = randomSamples(n * n, 19);
+  const std::vector<uint16_t> src = RandomSamples(n * n, 19);
   std::vector<uint16_t> dst(n * n);
   IMGO_RotateImg(src.data(), n, n, 90.0f, dst.data(), n, n);
   for (int r = 1; r < n; ++r)

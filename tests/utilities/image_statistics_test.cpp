@@ -10,7 +10,7 @@
 
 namespace {
 
-std::vector<uint16_t> randomSamples(size_t count, uint32_t seed, int maxValue = 65535) {
+std::vector<uint16_t> RandomSamples(size_t count, uint32_t seed, int maxValue = 65535) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> value(0, maxValue);
   std::vector<uint16_t> samples(count);
@@ -59,7 +59,7 @@ TEST(Projections, RowBandIsClampedIntoTheImage) {
 
 TEST(Projections, RowOffsetsAddressImagesBeyond32768Samples) {
   const int width = 300, height = 200;  // 60000 samples
-  const std::vector<uint16_t> img = randomSamples(width * height, 23, 1000);
+  const std::vector<uint16_t> img = RandomSamples(width * height, 23, 1000);
   std::vector<int16_t> rows(height);
   int16_t peak = 0;
   IMGO_Project_Vertical(img.data(), width, height, rows.data(), 10, 289, &peak);
@@ -135,7 +135,7 @@ TEST(Histograms, CountsAddToTheCallersHistogram) {
 // Gradient image
 
 // Direct Sobel L1 with the noise floor and the top limit.
-std::vector<uint16_t> bruteForceGradient(const std::vector<uint16_t>& img, int width, int height) {
+std::vector<uint16_t> BruteForceGradient(const std::vector<uint16_t>& img, int width, int height) {
   std::vector<uint16_t> grad(img.size(), 0);
   auto p = [&](int x, int y) { return static_cast<int>(img[static_cast<size_t>(y) * width + x]); };
   for (int y = 1; y + 1 < height; ++y) {
@@ -178,7 +178,7 @@ TEST(GradImg, NoiseFloorAndTopLimitAtTheCentreOfThreeByThree) {
 }
 
 TEST(GradImg, FewerThanThreeRowsGiveAClearedImage) {
-  const std::vector<uint16_t> img = randomSamples(10 * 2, 3);
+  const std::vector<uint16_t> img = RandomSamples(10 * 2, 3);
   std::vector<uint16_t> grad(20, 0xBEEF);
   IMGO_CalcGradImg(img.data(), 10, 2, grad.data());
   EXPECT_EQ(std::vector<uint16_t>(20, 0), grad);
@@ -192,7 +192,7 @@ TEST(GradImg, VectorPathEqualsScalarReferenceForEveryTail) {
     for (int height : {3, 4}) {
       SCOPED_TRACE(testing::Message() << width << "x" << height);
       // Low values so that the noise floor cuts some outputs and not others.
-      const std::vector<uint16_t> img = randomSamples(static_cast<size_t>(width) * height, width + height, 12);
+      const std::vector<uint16_t> img = RandomSamples(static_cast<size_t>(width) * height, width + height, 12);
       std::vector<uint16_t> fast(img.size()), slow(img.size());
       IMGO_CalcGradImg(img.data(), width, height, fast.data());
       IMGO_CalcGradImgScalar(img.data(), width, height, slow.data());
@@ -203,17 +203,17 @@ TEST(GradImg, VectorPathEqualsScalarReferenceForEveryTail) {
 
 TEST(GradImg, ImagesWiderThan2000MatchTheDirectSobel) {
   const int width = 4500, height = 5;
-  const std::vector<uint16_t> img = randomSamples(static_cast<size_t>(width) * height, 29);
+  const std::vector<uint16_t> img = RandomSamples(static_cast<size_t>(width) * height, 29);
   std::vector<uint16_t> grad(img.size());
   IMGO_CalcGradImg(img.data(), width, height, grad.data());
-  EXPECT_EQ(bruteForceGradient(img, width, height), grad);
+  EXPECT_EQ(BruteForceGradient(img, width, height), grad);
 }
 
 // Integral images, box sums, variance and mean filter
 
 TEST(Integral, BoxSumsMatchDirectSums) {
   const int width = 7, height = 5;
-  const std::vector<uint16_t> img = randomSamples(width * height, 31);
+  const std::vector<uint16_t> img = RandomSamples(width * height, 31);
   std::vector<int> integral((width + 1) * (height + 1), -1);
   const tagSize32S integralSize = {width + 1, height + 1, 0};
   IMGO_CalcIntegralImg(img.data(), {width, height, 0}, integral.data(), integralSize);
@@ -271,7 +271,7 @@ TEST_F(SquaredIntegral, VarianceUsesTheInnerSamplesOfTheRectangle) {
 }
 
 TEST_F(SquaredIntegral, EntriesMatchDirectSums) {
-  const std::vector<uint16_t> img = randomSamples(4 * 3, 37);
+  const std::vector<uint16_t> img = RandomSamples(4 * 3, 37);
   build(img, 4, 3);
   for (int y = 0; y <= 3; ++y) {
     for (int x = 0; x <= 4; ++x) {
@@ -303,7 +303,7 @@ TEST_F(SquaredIntegral, MeanFilterChangesOnlyTheInnerSamples) {
 
 TEST_F(SquaredIntegral, MeanFilterMatchesDirectBoxMeans) {
   const int w = 8, h = 7, radius = 2;
-  const std::vector<uint16_t> img = randomSamples(w * h, 41);
+  const std::vector<uint16_t> img = RandomSamples(w * h, 41);
   build(img, w, h);
   std::vector<uint16_t> out(w * h);
   IMGO_MeanFilter(img.data(), w, h, integral.data(), radius, out.data());

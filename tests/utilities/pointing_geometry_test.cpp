@@ -15,7 +15,7 @@ constexpr double kPiSingle = 3.1415927410125732;
 constexpr double kPi = 3.141592653589793;
 constexpr double kDegreeRoundTrip = kPiSingle / kPi;
 
-void expectPointNear(tgPointXYZ actual, tgPointXYZ expected, double tolerance) {
+void ExpectPointNear(tgPointXYZ actual, tgPointXYZ expected, double tolerance) {
   EXPECT_NEAR(actual.x, expected.x, tolerance);
   EXPECT_NEAR(actual.y, expected.y, tolerance);
   EXPECT_NEAR(actual.z, expected.z, tolerance);
@@ -45,7 +45,7 @@ TEST(Rotations, SignConventions) {
     double M[9];
     c.build(c.angle, M);
     // Within the rounding of the single-precision pi.
-    expectPointNear(RtPoint(M, c.in), c.expected, 1e-6);
+    ExpectPointNear(RtPoint(M, c.in), c.expected, 1e-6);
   }
 }
 
@@ -121,10 +121,10 @@ TEST(MatrixOps, MirrorReflectsAcrossPlaneOfNormal) {
   const double h = std::sqrt(0.5);
   double M[9];
   RMirror({h, h, 0}, M);
-  expectPointNear(RtPoint(M, {h, h, 0}), {-h, -h, 0}, 1e-15);  // the normal flips
-  expectPointNear(RtPoint(M, {-h, h, 0}), {-h, h, 0}, 1e-15);  // the plane stays
-  expectPointNear(RtPoint(M, {0, 0, 1}), {0, 0, 1}, 1e-15);
-  expectPointNear(RtPoint(M, {1, 0, 0}), {0, -1, 0}, 1e-15);
+  ExpectPointNear(RtPoint(M, {h, h, 0}), {-h, -h, 0}, 1e-15);  // the normal flips
+  ExpectPointNear(RtPoint(M, {-h, h, 0}), {-h, h, 0}, 1e-15);  // the plane stays
+  ExpectPointNear(RtPoint(M, {0, 0, 1}), {0, 0, 1}, 1e-15);
+  ExpectPointNear(RtPoint(M, {1, 0, 0}), {0, -1, 0}, 1e-15);
 }
 
 TEST(Rodrigues, AxisLengthDoesNotMatterAndZAxisIsRzOfMinusAngle) {
@@ -139,13 +139,13 @@ TEST(Rodrigues, AxisLengthDoesNotMatterAndZAxisIsRzOfMinusAngle) {
   double M[9];
   rotationVectorToMatrix({1, 0, 1}, 90.0f, M);
   const double h = std::sqrt(0.5);
-  expectPointNear(RtPoint(M, {h, 0, h}), {h, 0, h}, 1e-7);
-  expectPointNear(RtPoint(M, {0, 1, 0}), {-h, 0, h}, 1e-7);  // k x (0, 1, 0)
+  ExpectPointNear(RtPoint(M, {h, 0, h}), {h, 0, h}, 1e-7);
+  ExpectPointNear(RtPoint(M, {0, 1, 0}), {-h, 0, h}, 1e-7);  // k x (0, 1, 0)
 }
 
 TEST(PolePoints, DistanceBelowTenBecomesTenThousand) {
-  expectPointNear(getXYZFromPole({0, 0, 5}), {10000, 0, 0}, 0);
-  expectPointNear(getXYZFromPole({0, 0, 10}), {10, 0, 0}, 0);
+  ExpectPointNear(getXYZFromPole({0, 0, 5}), {10000, 0, 0}, 0);
+  ExpectPointNear(getXYZFromPole({0, 0, 10}), {10, 0, 0}, 0);
 }
 
 TEST(PolePoints, AzimuthComesBackInMinus180To180) {
@@ -169,8 +169,8 @@ TEST(PolePoints, RoundTripScalesAnglesByPiRatio) {
 }
 
 TEST(PolePoints, GroundPointBelowLineOfSight) {
-  expectPointNear(getXYZFromPole_withHeight({-0.5, 20, 0}, 100), {0, 0, 0}, 0);
-  expectPointNear(getXYZFromPole_withHeight({-0.999, 20, 0}, 100), {0, 0, 0}, 0);
+  ExpectPointNear(getXYZFromPole_withHeight({-0.5, 20, 0}, 100), {0, 0, 0}, 0);
+  ExpectPointNear(getXYZFromPole_withHeight({-0.999, 20, 0}, 100), {0, 0, 0}, 0);
 
   // 100 below at 30 degrees down: 200 along the line of sight.
   const tgPointXYZ p = getXYZFromPole_withHeight({-30, 60, 0}, 100);
@@ -187,10 +187,10 @@ TEST(Geodetic, EquatorAndPole) {
   // A right angle through the single-precision pi has a cosine of about
   // -4.4e-8, which puts "90 degrees" some 28 cm past the axis.
   const double cosRight = std::cos(kPiSingle * 90 / 180);
-  expectPointNear(getXYZFromBLH({0, 0, 0}), {a, 0, 0}, 0);
-  expectPointNear(getXYZFromBLH({0, 90, 10}), {(a + 10) * cosRight, a + 10, 0}, 1e-6);
+  ExpectPointNear(getXYZFromBLH({0, 0, 0}), {a, 0, 0}, 0);
+  ExpectPointNear(getXYZFromBLH({0, 90, 10}), {(a + 10) * cosRight, a + 10, 0}, 1e-6);
   // At the pole the prime vertical radius is a^2 / b.
-  expectPointNear(getXYZFromBLH({90, 0, 0}), {a * a / b * cosRight, 0, b}, 1e-6);
+  ExpectPointNear(getXYZFromBLH({90, 0, 0}), {a * a / b * cosRight, 0, b}, 1e-6);
 }
 
 // Back from Earth-centred coordinates the angles carry the pi ratio; that
@@ -223,7 +223,7 @@ TEST(LocalFrame, NorthUpEastAtTheOriginMeridian) {
     SCOPED_TRACE(c.name);
     const tgPointXYZ ecef = getCGCSXYZFromNUEXYZ(c.nue, station);
     // 1000 times the cosine of a right angle through the single-precision pi.
-    expectPointNear({ecef.x - station.x, ecef.y - station.y, ecef.z - station.z}, c.offset, 1e-4);
+    ExpectPointNear({ecef.x - station.x, ecef.y - station.y, ecef.z - station.z}, c.offset, 1e-4);
   }
 }
 
@@ -236,7 +236,7 @@ TEST(LocalFrame, RoundTrip) {
       SCOPED_TRACE(testing::Message() << "station " << s.B << ", " << s.L << "; point " << p.x << ", " << p.y);
       const tgPointXYZ ecef = getCGCSXYZFromNUEXYZ(p, station);
       EXPECT_NEAR(length({ecef.x - station.x, ecef.y - station.y, ecef.z - station.z}), length(p), 1e-6);
-      expectPointNear(getNUEXYZFromCGCSXYZ(ecef, station), p, 1e-6);
+      ExpectPointNear(getNUEXYZFromCGCSXYZ(ecef, station), p, 1e-6);
     }
   }
 }
@@ -257,8 +257,8 @@ TEST(SightChain, EachPairIsAnInverse) {
     SCOPED_TRACE(c.name);
     const tgPointXYZ there = c.forward(p, 35, -12, 7.5);
     EXPECT_GT(length({there.x - p.x, there.y - p.y, there.z - p.z}), 1.0);  // it does move the point
-    expectPointNear(c.back(there, 35, -12, 7.5), p, 1e-11);
-    expectPointNear(c.forward(c.back(p, 35, -12, 7.5), 35, -12, 7.5), p, 1e-11);
+    ExpectPointNear(c.back(there, 35, -12, 7.5), p, 1e-11);
+    ExpectPointNear(c.forward(c.back(p, 35, -12, 7.5), 35, -12, 7.5), p, 1e-11);
   }
   const struct {
     const char* name;
@@ -266,8 +266,8 @@ TEST(SightChain, EachPairIsAnInverse) {
   } twos[] = {{"camera to servo", getEOServoXYZFromEOCamXYZ, getEOCamXYZFromEOServoXYZ}};
   for (const auto& c : twos) {
     SCOPED_TRACE(c.name);
-    expectPointNear(c.back(c.forward(p, 20, -140), 20, -140), p, 1e-11);
-    expectPointNear(c.forward(c.back(p, 20, -140), 20, -140), p, 1e-11);
+    ExpectPointNear(c.back(c.forward(p, 20, -140), 20, -140), p, 1e-11);
+    ExpectPointNear(c.forward(c.back(p, 20, -140), 20, -140), p, 1e-11);
   }
 }
 

@@ -14,7 +14,7 @@ namespace {
 
 using Image = std::vector<uint16_t>;
 
-tagTargetObject targetAt(float cx, float cy) {
+tagTargetObject TargetAt(float cx, float cy) {
   tagTargetObject target{};
   target.centerX = cx;
   target.centerY = cy;
@@ -22,7 +22,7 @@ tagTargetObject targetAt(float cx, float cy) {
 }
 
 // Entropy in bits of a distribution given by counts.
-double entropyOfCounts(std::initializer_list<int> counts) {
+double EntropyOfCounts(std::initializer_list<int> counts) {
   int total = 0;
   for (int c : counts) total += c;
   double bits = 0.0;
@@ -47,7 +47,7 @@ TEST(TargetEntropy, OuterWindowMustFitAroundTheTarget) {
     Image img(60 * 60, 100);
     img[30 * 60 + 30] = 4000;
     const Image before = img;
-    tagTargetObject target = targetAt(c.cx, c.cy);
+    tagTargetObject target = TargetAt(c.cx, c.cy);
     EXPECT_EQ(SO_CalcuTargetEntropy(img.data(), &target, 60, 60, 4, 20, 1.0, 0.0), 0.0);
     EXPECT_EQ(SO_CalcuBackGroundEntropy(img.data(), &target, 60, 60, 4, 20, 1.0, 0.0), 0.0);
     EXPECT_EQ(img, before);
@@ -61,7 +61,7 @@ TEST(TargetEntropy, ConstantImageGivesTheFloors) {
   for (const Sizes s : {Sizes{1, 1}, Sizes{2, 10}, Sizes{3, 7}, Sizes{4, 8}, Sizes{5, 9}, Sizes{10, 20}}) {
     SCOPED_TRACE(testing::Message() << "inner " << s.inner << ", outer " << s.outer);
     Image img(40 * 40, 1234);
-    tagTargetObject target = targetAt(20.5f, 19.0f);
+    tagTargetObject target = TargetAt(20.5f, 19.0f);
     // One level with share 1 contributes 0 bits; every level difference is 0.
     EXPECT_EQ(SO_CalcuBackGroundEntropy(img.data(), &target, 40, 40, s.inner, s.outer, 0.1, 3.0), 0.01);
     EXPECT_EQ(SO_CalcuTargetEntropy(img.data(), &target, 40, 40, s.inner, s.outer, 0.1, 3.0), 1.0);
@@ -90,7 +90,7 @@ TEST(TargetEntropy, WeightedLocalEntropyOfARamp) {
       for (int x = 0; x < kWidth; ++x) img[y * kWidth + x] = static_cast<uint16_t>(10 * x);
     }
     const Image before = img;
-    tagTargetObject target = targetAt(12.5f, 10.0f);
+    tagTargetObject target = TargetAt(12.5f, 10.0f);
     EXPECT_NEAR(SO_CalcuTargetEntropy(img.data(), &target, kWidth, kHeight, c.inner, c.outer, 1.0, 0.0), c.expected,
                 1e-9 * c.expected);
     EXPECT_EQ(img, before);
@@ -129,7 +129,7 @@ TEST(TargetEntropy, HotCentreTakesTheMeanOfItsNeighbours) {
     Image settled = img;
     settled[y0 * c.width + x0] = c.expected;
 
-    tagTargetObject target = targetAt(c.cx, c.cy);
+    tagTargetObject target = TargetAt(c.cx, c.cy);
     const double hot = SO_CalcuTargetEntropy(img.data(), &target, c.width, c.height, c.inner, c.outer, 1.0, 0.0);
     EXPECT_EQ(img[y0 * c.width + x0], c.expected);
     // The measure is that of the image with the mean already in place.
@@ -158,7 +158,7 @@ TEST(TargetEntropy, ExtremesFarFromTheBordersTakeTheirRightNeighbour) {
     at(c.row, 21) = 40;
     at(c.row + 3, 18) = 900;  // equal to the largest, later: kept
 
-    tagTargetObject target = targetAt(20.5f, c.cy);
+    tagTargetObject target = TargetAt(20.5f, c.cy);
     SO_CalcuTargetEntropy(img.data(), &target, kSize, kSize, 4, 10, 1.0, 0.0);
     EXPECT_EQ(at(c.row, 18), c.replaced ? 60 : 900);
     EXPECT_EQ(at(c.row, 20), c.replaced ? 40 : 1);
@@ -179,7 +179,7 @@ TEST(TargetEntropy, UnsupportedInnerSizesGiveZeroAndLeaveTheImage) {
     Image img(60 * 60);
     for (size_t i = 0; i < img.size(); ++i) img[i] = static_cast<uint16_t>((i * 37) % 251);
     const Image before = img;
-    tagTargetObject target = targetAt(30.5f, 30.5f);
+    tagTargetObject target = TargetAt(30.5f, 30.5f);
     EXPECT_EQ(SO_CalcuTargetEntropy(img.data(), &target, 60, 60, s.inner, s.outer, 1.0, 0.0), 0.0);
     EXPECT_EQ(img, before);
   }
@@ -208,7 +208,7 @@ TEST(BackgroundEntropy, GreyLevelsClampToTheEightBitRange) {
     for (int y = 0; y < kSize; ++y) {
       for (int x = 0; x < kSize; ++x) img[y * kSize + x] = x < 15 ? c.left : c.right;
     }
-    tagTargetObject target = targetAt(15.0f, 15.0f);  // columns 10 .. 19
+    tagTargetObject target = TargetAt(15.0f, 15.0f);  // columns 10 .. 19
     EXPECT_NEAR(SO_CalcuBackGroundEntropy(img.data(), &target, kSize, kSize, 1, 10, c.gain, c.offset), c.expected,
                 1e-12);
   }
@@ -223,10 +223,10 @@ TEST(BackgroundEntropy, HoleAroundTheCentre) {
     double expected;
   };
   const Case cases[] = {
-      {3, entropyOfCounts({75, 16, 8})},  // hole: the centre sample alone
-      {4, entropyOfCounts({75, 16})},     // hole: the 3 x 3 block
-      {5, entropyOfCounts({75, 16})},
-      {1, entropyOfCounts({75, 16, 9})},  // no hole
+      {3, EntropyOfCounts({75, 16, 8})},  // hole: the centre sample alone
+      {4, EntropyOfCounts({75, 16})},     // hole: the 3 x 3 block
+      {5, EntropyOfCounts({75, 16})},
+      {1, EntropyOfCounts({75, 16, 9})},  // no hole
   };
   constexpr int kSize = 30;
   Image img(kSize * kSize, 0);
@@ -235,7 +235,7 @@ TEST(BackgroundEntropy, HoleAroundTheCentre) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "inner " << c.inner);
-    tagTargetObject target = targetAt(15.0f, 15.0f);
+    tagTargetObject target = TargetAt(15.0f, 15.0f);
     EXPECT_NEAR(SO_CalcuBackGroundEntropy(img.data(), &target, kSize, kSize, c.inner, 10, 1.0, 0.0), c.expected,
                 1e-12);
   }
@@ -249,7 +249,7 @@ TEST(BackgroundEntropy, WindowStartsAtZeroWhenTheSizeExceedsTheCentre) {
   for (int y = 10; y < 12; ++y) {
     for (int x = 0; x < kSize; ++x) img[y * kSize + x] = 1;
   }
-  tagTargetObject target = targetAt(7.0f, 7.0f);
+  tagTargetObject target = TargetAt(7.0f, 7.0f);
   EXPECT_EQ(SO_CalcuBackGroundEntropy(img.data(), &target, kSize, kSize, 1, 10, 100.0, 0.0), 0.01);
 }
 
@@ -292,7 +292,7 @@ TEST(EntropyWindows, WindowsThatWouldLeaveTheImageGiveZero) {
     for (bool atEnd : {true, false}) {
       GuardedImage img(c.width, c.height, atEnd);
       ASSERT_NE(img.pixels(), nullptr);
-      tagTargetObject target = targetAt(c.cx, c.cy);
+      tagTargetObject target = TargetAt(c.cx, c.cy);
       const double t = SO_CalcuTargetEntropy(img.pixels(), &target, c.width, c.height, c.inner, c.outer, 1.0, 0.0);
       const double b = SO_CalcuBackGroundEntropy(img.pixels(), &target, c.width, c.height, c.inner, c.outer, 1.0, 0.0);
       EXPECT_EQ(t == 0.0, c.targetZero);
@@ -312,7 +312,7 @@ TEST(EntropyWindows, NoAccessOutsideTheImageForAnyPlacement) {
       for (int inner = 1; inner <= std::min(outer, 10); ++inner) {
         for (float cy = -1.0f; cy <= kHeight + 2.0f; cy += 0.5f) {
           for (float cx = -1.0f; cx <= kWidth + 2.0f; cx += 0.5f) {
-            tagTargetObject target = targetAt(cx, cy);
+            tagTargetObject target = TargetAt(cx, cy);
             const double b = SO_CalcuBackGroundEntropy(img.pixels(), &target, kWidth, kHeight, inner, outer, 0.1, 0.0);
             const double t = SO_CalcuTargetEntropy(img.pixels(), &target, kWidth, kHeight, inner, outer, 0.1, 0.0);
             ASSERT_TRUE(std::isfinite(b) && std::isfinite(t)) << "outer " << outer << " inner " << inner;

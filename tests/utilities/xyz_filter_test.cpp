@@ -7,7 +7,7 @@
 
 namespace {
 
-uint32_t bitsOf(float v) {
+uint32_t BitsOf(float v) {
   uint32_t u;
   std::memcpy(&u, &v, sizeof u);
   return u;
@@ -20,8 +20,8 @@ TEST(XYZFilter, DefaultInitStoresGainBitPatternsAndNarrowedStart) {
   std::memset(&filter, 0x5A, sizeof filter);
   filter.lastFrame = 31;
   PodXYZFilter_DefaultInit(&filter, 0.04f, {0.1, -2.7, 1e6 + 0.3});
-  EXPECT_EQ(bitsOf(filter.alpha), 0x3CA3D70Au);
-  EXPECT_EQ(bitsOf(filter.beta), 0x3953D562u);
+  EXPECT_EQ(BitsOf(filter.alpha), 0x3CA3D70Au);
+  EXPECT_EQ(BitsOf(filter.beta), 0x3953D562u);
   EXPECT_EQ(filter.x, 0.1f);
   EXPECT_EQ(filter.y, -2.7f);
   EXPECT_EQ(filter.z, static_cast<float>(1e6 + 0.3));

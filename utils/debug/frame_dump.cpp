@@ -15,7 +15,7 @@ namespace {
 constexpr int kDumpedIndex = 10;
 
 // Writes all of buffer[0..size-1], resuming after partial writes.
-void writeAll(int fd, const uint8_t* buffer, size_t size) {
+void WriteAll(int fd, const uint8_t* buffer, size_t size) {
   while (size > 0) {
     const ssize_t written = ::write(fd, buffer, size);
     if (written < 0) {
@@ -28,8 +28,8 @@ void writeAll(int fd, const uint8_t* buffer, size_t size) {
 }
 
 // Writes `rows` rows of rowBytes bytes each, row r starting at base + r x stride.
-void writeRows(int fd, const uint8_t* base, size_t stride, size_t rowBytes, int rows) {
-  for (int r = 0; r < rows; ++r) writeAll(fd, base + static_cast<size_t>(r) * stride, rowBytes);
+void WriteRows(int fd, const uint8_t* base, size_t stride, size_t rowBytes, int rows) {
+  for (int r = 0; r < rows; ++r) WriteAll(fd, base + static_cast<size_t>(r) * stride, rowBytes);
 }
 
 }  // namespace
@@ -66,9 +66,9 @@ void Save_RunImg(_qv_video_frame_s frame, int index) {
       if (fd < 0) break;
       const size_t bytesPerPixel =
           frame.pixelFormat == PIXEL_FMT_Y16 ? 2 : frame.pixelFormat == PIXEL_FMT_RGB24 ? 3 : 1;
-      writeRows(fd, frame.data0, frame.stride0, bytesPerPixel * width, height);
+      WriteRows(fd, frame.data0, frame.stride0, bytesPerPixel * width, height);
       // The chroma plane goes out whole, stride padding included.
-      if (frame.pixelFormat == PIXEL_FMT_YUV420SP) writeRows(fd, frame.data1, frame.stride1, frame.stride1, height / 2);
+      if (frame.pixelFormat == PIXEL_FMT_YUV420SP) WriteRows(fd, frame.data1, frame.stride1, frame.stride1, height / 2);
       break;
     }
     default:

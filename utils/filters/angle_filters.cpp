@@ -15,19 +15,19 @@ namespace {
 
 // Each wrap is applied once, so an input more than a turn out of range stays
 // out of range.
-float wrapDifference(float d) {
+float WrapDifference(float d) {
   if (d > 180.0f) return d - 360.0f;
   if (d < -180.0f) return d + 360.0f;
   return d;
 }
 
-float wrapAzimuth(float a) {
+float WrapAzimuth(float a) {
   if (a > 360.0f) return a - 360.0f;
   if (a < 0.0f) return a + 360.0f;
   return a;
 }
 
-float wrapPitch(float p) {
+float WrapPitch(float p) {
   if (p > 180.0f) return p - 360.0f;
   if (p < -180.0f) return p + 360.0f;
   return p;
@@ -37,11 +37,11 @@ float wrapPitch(float p) {
 
 // One axis of an update: the rate takes beta / period of the residual, the
 // estimate alpha of it plus one period of the updated rate.
-float blend(const tagAglFilter& filter, float residual, float estimate, float* rate) {
+float Blend(const tagAglFilter& filter, float residual, float estimate, float* rate) {
   return corvina_internal::AlphaBetaStep(filter.alpha, filter.beta, filter.period, residual, estimate, rate);
 }
 
-tagAngle32F estimateOf(const tagAglFilter& filter) { return {filter.azimuth, filter.pitch, 0.0f}; }
+tagAngle32F EstimateOf(const tagAglFilter& filter) { return {filter.azimuth, filter.pitch, 0.0f}; }
 
 // --- Angle tracks ----------------------------------------------------------
 
@@ -56,25 +56,25 @@ struct AngleAxis {
 
 // Azimuth's seam lies at 0/360 and pitch's at -180/180: lifting the lower
 // half of each range joins the window across its seam.
-constexpr AngleAxis kAzimuthAxis = {&tagAngleSample::azimuth, wrapAzimuth, 180.0f};
-constexpr AngleAxis kPitchAxis = {&tagAngleSample::pitch, wrapPitch, 0.0f};
+constexpr AngleAxis kAzimuthAxis = {&tagAngleSample::azimuth, WrapAzimuth, 180.0f};
+constexpr AngleAxis kPitchAxis = {&tagAngleSample::pitch, WrapPitch, 0.0f};
 
 // The j-th newest sample.
-const tagAngleSample& sampleAt(const tagObjAngleR32F& track, int j) {
+const tagAngleSample& SampleAt(const tagObjAngleR32F& track, int j) {
   return track.samples[(track.newest - j + track.capacity) % track.capacity];
 }
 
-uint32_t frameGap(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
+uint32_t FrameGap(uint32_t a, uint32_t b) { return a > b ? a - b : b - a; }
 
 // Samples a window may visit: those recorded, but never a ring slot twice.
-int heldSamples(const tagObjAngleR32F& track) { return std::min(track.count, track.capacity); }
+int HeldSamples(const tagObjAngleR32F& track) { return std::min(track.count, track.capacity); }
 
 // Speed of one angle in pixels per frame, at least 1: the previous rate,
 // averaged with the step between the two newest samples when there are two.
-float speedPixels(const tagObjAngleR32F& track, const AngleAxis& axis, float pixelAngle) {
+float SpeedPixels(const tagObjAngleR32F& track, const AngleAxis& axis, float pixelAngle) {
   float v = track.rate.*axis.value / pixelAngle;
   if (track.count > 1) {
-    const float d = wrapDifference(sampleAt(track, 0).*axis.value - sampleAt(track, 1).*axis.value);
+    const float d = WrapDifference(SampleAt(track, 0).*axis.value - SampleAt(track, 1).*axis.value);
     v = ((d / static_cast<float>(track.interval)) / pixelAngle + v) * 0.5f;
   }
   const float s = std::fabs(v);
@@ -85,24 +85,24 @@ float speedPixels(const tagObjAngleR32F& track, const AngleAxis& axis, float pix
 
 // trunc(length) limited to 1 .. held, clamped before the conversion so that
 // no window argument can overflow it.
-int clampWindow(float length, int held) {
+int ClampWindow(float length, int held) {
   if (length >= static_cast<float>(held)) return held;
   if (length < 1.0f) return 1;
   return static_cast<int>(length);
 }
 
-float windowMean(const tagObjAngleR32F& track, int n, const AngleAxis& axis) {
+float WindowMean(const tagObjAngleR32F& track, int n, const AngleAxis& axis) {
   float lowest = 360.0f;
   float highest = 0.0f;
   for (int j = 0; j < n; ++j) {
-    const float v = sampleAt(track, j).*axis.value;
+    const float v = SampleAt(track, j).*axis.value;
     if (v < lowest) lowest = v;
     if (v > highest) highest = v;
   }
   const bool acrossSeam = n > 1 && highest - lowest > 180.0f;
   float sum = 0.0f;
   for (int j = 0; j < n; ++j) {
-    const float v = sampleAt(track, j).*axis.value;
+    const float v = SampleAt(track, j).*axis.value;
     sum += (acrossSeam && v < axis.seamLift) ? v + 360.0f : v;
   }
   return axis.wrap(sum / static_cast<float>(n));
@@ -110,36 +110,36 @@ float windowMean(const tagObjAngleR32F& track, int n, const AngleAxis& axis) {
 
 // Rate per frame between the newest sample and the (span - 1)-th newest,
 // the span at least 2 and at most the samples held.
-float angleRate(const tagObjAngleR32F& track, int span, const AngleAxis& axis) {
+float AngleRate(const tagObjAngleR32F& track, int span, const AngleAxis& axis) {
   if (track.count == 1) return 0.0f;
-  const int k = std::min(std::max(span, 2), heldSamples(track));
-  const tagAngleSample& newest = sampleAt(track, 0);
-  const tagAngleSample& old = sampleAt(track, k - 1);
-  const uint32_t gap = frameGap(newest.frame, old.frame);
+  const int k = std::min(std::max(span, 2), HeldSamples(track));
+  const tagAngleSample& newest = SampleAt(track, 0);
+  const tagAngleSample& old = SampleAt(track, k - 1);
+  const uint32_t gap = FrameGap(newest.frame, old.frame);
   if (gap == 0) return 0.0f;
-  return wrapDifference(newest.*axis.value - old.*axis.value) / static_cast<float>(gap);
+  return WrapDifference(newest.*axis.value - old.*axis.value) / static_cast<float>(gap);
 }
 
-void filterAngle(tagObjAngleR32F* track, int window, float widening, const AngleAxis& axis, float pixelAngle) {
-  const float speed = speedPixels(*track, axis, pixelAngle);
-  const int n = clampWindow(static_cast<float>(window) / speed * widening, heldSamples(*track));
-  track->mean.*axis.value = windowMean(*track, n, axis);
-  track->rate.*axis.value = angleRate(*track, n, axis);
+void FilterAngle(tagObjAngleR32F* track, int window, float widening, const AngleAxis& axis, float pixelAngle) {
+  const float speed = SpeedPixels(*track, axis, pixelAngle);
+  const int n = ClampWindow(static_cast<float>(window) / speed * widening, HeldSamples(*track));
+  track->mean.*axis.value = WindowMean(*track, n, axis);
+  track->rate.*axis.value = AngleRate(*track, n, axis);
 }
 
 // The auxiliary value: a plain mean and rate over the window, never wrapped.
-void filterAux(tagObjAngleR32F* track, int window) {
-  const int m = std::max(1, std::min(heldSamples(*track), window));
+void FilterAux(tagObjAngleR32F* track, int window) {
+  const int m = std::max(1, std::min(HeldSamples(*track), window));
   float sum = 0.0f;
-  for (int j = 0; j < m; ++j) sum += sampleAt(*track, j).aux;
+  for (int j = 0; j < m; ++j) sum += SampleAt(*track, j).aux;
   track->mean.aux = sum / static_cast<float>(m);
-  const tagAngleSample& newest = sampleAt(*track, 0);
-  const tagAngleSample& old = sampleAt(*track, m - 1);
-  const uint32_t gap = std::max<uint32_t>(frameGap(newest.frame, old.frame), 1u);
+  const tagAngleSample& newest = SampleAt(*track, 0);
+  const tagAngleSample& old = SampleAt(*track, m - 1);
+  const uint32_t gap = std::max<uint32_t>(FrameGap(newest.frame, old.frame), 1u);
   track->rate.aux = (newest.aux - old.aux) / static_cast<float>(gap);
 }
 
-void resetTrack(tagObjAngleR32F* track, int interval) {
+void ResetTrack(tagObjAngleR32F* track, int interval) {
   track->count = 0;
   track->interval = interval;
   track->newest = 0;
@@ -148,51 +148,51 @@ void resetTrack(tagObjAngleR32F* track, int interval) {
   track->mean = tagAngleSample{};
 }
 
-void writeSample(tagAngleSample* slot, uint32_t frame, tagAngle32F angle) {
+void WriteSample(tagAngleSample* slot, uint32_t frame, tagAngle32F angle) {
   slot->frame = frame;
   slot->azimuth = angle.azimuth;
   slot->pitch = angle.pitch;
 }
 
-void startTrack(tagObjAngleR32F* track, uint32_t frame, tagAngle32F angle) {
-  writeSample(&track->samples[0], frame, angle);
+void StartTrack(tagObjAngleR32F* track, uint32_t frame, tagAngle32F angle) {
+  WriteSample(&track->samples[0], frame, angle);
   track->newest = 0;
   track->count = 1;
 }
 
-bool intervalElapsed(const tagObjAngleR32F& track, uint32_t frame) {
-  return static_cast<int64_t>(frameGap(frame, sampleAt(track, 0).frame)) >= track.interval;
+bool IntervalElapsed(const tagObjAngleR32F& track, uint32_t frame) {
+  return static_cast<int64_t>(FrameGap(frame, SampleAt(track, 0).frame)) >= track.interval;
 }
 
-void appendSample(tagObjAngleR32F* track, uint32_t frame, tagAngle32F angle) {
+void AppendSample(tagObjAngleR32F* track, uint32_t frame, tagAngle32F angle) {
   track->newest = (track->newest + 1) % track->capacity;
-  writeSample(&track->samples[track->newest], frame, angle);
-  corvina_internal::countUp(track->count);
+  WriteSample(&track->samples[track->newest], frame, angle);
+  corvina_internal::CountUp(track->count);
 }
 
-void adoptDenseFilter(tagFilterMeanNL* set) {
+void AdoptDenseFilter(tagFilterMeanNL* set) {
   set->sparseTrack.mean = set->denseTrack.mean;
   set->sparseTrack.rate = set->denseTrack.rate;
 }
 
-bool insideBox(const tagMINMAXRECT32S& box, float x, float y) {
+bool InsideBox(const tagMINMAXRECT32S& box, float x, float y) {
   return x >= static_cast<float>(box.minX) && x <= static_cast<float>(box.maxX) &&
          y >= static_cast<float>(box.minY) && y <= static_cast<float>(box.maxY);
 }
 
 // The newest sample carried forward to `frame` at the track's rates.
-void extrapolate(tagObjAngleR32F* track, uint32_t frame) {
-  const tagAngleSample& last = sampleAt(*track, 0);
-  const float d = static_cast<float>(frameGap(frame, last.frame));
-  track->predicted.azimuth = wrapAzimuth(last.azimuth + d * track->rate.azimuth);
-  track->predicted.pitch = wrapPitch(last.pitch + d * track->rate.pitch);
+void Extrapolate(tagObjAngleR32F* track, uint32_t frame) {
+  const tagAngleSample& last = SampleAt(*track, 0);
+  const float d = static_cast<float>(FrameGap(frame, last.frame));
+  track->predicted.azimuth = WrapAzimuth(last.azimuth + d * track->rate.azimuth);
+  track->predicted.pitch = WrapPitch(last.pitch + d * track->rate.pitch);
   track->predicted.aux = last.aux + d * track->rate.aux;
   track->predicted.spare = 0.0f;
 }
 
 // Window side for an angle rate: twice the pixels moved per frame, plus the
 // centre pixel, but at least 61. Saturates at the 16-bit limit.
-int16_t windowSide(float rate, float pixelAngle) {
+int16_t WindowSide(float rate, float pixelAngle) {
   const float reach = std::trunc(2.0f * (rate / pixelAngle));
   if (reach >= -29.0f && reach <= 29.0f) return 61;
   const float magnitude = std::fabs(reach);
@@ -202,22 +202,22 @@ int16_t windowSide(float rate, float pixelAngle) {
 
 // Truncates toward zero into 16 bits, saturating; an undefined position
 // (a direction the camera cannot see) becomes 0.
-int16_t toInt16(float v) {
+int16_t ToInt16(float v) {
   if (std::isnan(v)) return 0;
   if (v >= 32767.0f) return std::numeric_limits<int16_t>::max();
   if (v <= -32768.0f) return std::numeric_limits<int16_t>::min();
   return static_cast<int16_t>(v);
 }
 
-void buildWindow(const tagObjAngleR32F& track, const tagAngleSample& rate, int imageWidth, int imageHeight,
+void BuildWindow(const tagObjAngleR32F& track, const tagAngleSample& rate, int imageWidth, int imageHeight,
                  const tagGlbInput& input, tagCENTERRECT* window, tagMINMAXRECT32S* box) {
   const tgPointPole pole = {track.predicted.pitch, track.predicted.azimuth, 0.0};
   const tagPoint32F centre =
       getImagePosFromStablePole(pole, input.camera, input.servo, input.attitude, input.setupError);
-  window->cx = toInt16(centre.x);
-  window->cy = toInt16(centre.y);
-  window->width = windowSide(rate.azimuth, input.camera.pixelAngle);
-  window->height = windowSide(rate.pitch, input.camera.pixelAngle);
+  window->cx = ToInt16(centre.x);
+  window->cy = ToInt16(centre.y);
+  window->width = WindowSide(rate.azimuth, input.camera.pixelAngle);
+  window->height = WindowSide(rate.pitch, input.camera.pixelAngle);
   window->area = static_cast<int32_t>(window->width) * window->height;
   IMGO_CenRect16S2MMRect32S(*window, box, imageWidth, imageHeight);
 }
@@ -241,8 +241,8 @@ void Filter_DefaultInit(tagAglFilter* filter, float period, tagAngle32F angle) {
 }
 
 void Filter_Update(tagAglFilter* filter, tagAngle32F measured, int frame) {
-  const float azimuthResidual = wrapDifference(measured.azimuth - filter->azimuth);
-  const float pitchResidual = wrapDifference(measured.pitch - filter->pitch);
+  const float azimuthResidual = WrapDifference(measured.azimuth - filter->azimuth);
+  const float pitchResidual = WrapDifference(measured.pitch - filter->pitch);
   if (filter->updateCount == 0) {
     filter->azimuth = measured.azimuth;
     filter->pitch = measured.pitch;
@@ -251,25 +251,25 @@ void Filter_Update(tagAglFilter* filter, tagAngle32F measured, int frame) {
     filter->updateCount = 1;
     return;
   }
-  filter->azimuth = wrapAzimuth(blend(*filter, azimuthResidual, filter->azimuth, &filter->azimuthRate));
-  filter->pitch = wrapPitch(blend(*filter, pitchResidual, filter->pitch, &filter->pitchRate));
+  filter->azimuth = WrapAzimuth(Blend(*filter, azimuthResidual, filter->azimuth, &filter->azimuthRate));
+  filter->pitch = WrapPitch(Blend(*filter, pitchResidual, filter->pitch, &filter->pitchRate));
   filter->lastFrame = frame;
-  corvina_internal::countUp(filter->updateCount);
+  corvina_internal::CountUp(filter->updateCount);
 }
 
 tagAngle32F ABFilter(tagAglFilter* filter, tagAngle32F measured, int frame) {
   Filter_Update(filter, measured, frame);
-  return estimateOf(*filter);
+  return EstimateOf(*filter);
 }
 
 void Filter_Predict(tagAglFilter* filter, int /*frame*/) {
-  filter->azimuth = wrapAzimuth(filter->azimuth + filter->azimuthRate * filter->period);
-  filter->pitch = wrapPitch(filter->pitch + filter->pitchRate * filter->period);
+  filter->azimuth = WrapAzimuth(filter->azimuth + filter->azimuthRate * filter->period);
+  filter->pitch = WrapPitch(filter->pitch + filter->pitchRate * filter->period);
 }
 
 tagAngle32F ABFilter_Predict(tagAglFilter* filter, int frame) {
   Filter_Predict(filter, frame);
-  return estimateOf(*filter);
+  return EstimateOf(*filter);
 }
 
 void Filter_SetFilterParam(tagAglFilter* filter, float alpha, float beta) {
@@ -284,8 +284,8 @@ void Filter_ResetPeriod(tagAglFilter* filter, float period) {
 }
 
 void Predict_CleanUpObjAglTrackInfo(tagFilterMeanNL* set, int sparseBase) {
-  resetTrack(&set->denseTrack, 1);
-  resetTrack(&set->sparseTrack, sparseBase / 4);
+  ResetTrack(&set->denseTrack, 1);
+  ResetTrack(&set->sparseTrack, sparseBase / 4);
   set->disagreeX = 0;
   set->disagreeY = 0;
   set->disagreeCount = 0;
@@ -300,9 +300,9 @@ void Predict_ObjAglTrackFilter(tagFilterMeanNL* /*set*/, tagObjAngleR32F* track,
   if (window < 2) track->valid = 1;
   const float pixelAngle = input->camera.pixelAngle;
   // Azimuth windows are half as long again as pitch windows.
-  filterAngle(track, window, 1.5f, kAzimuthAxis, pixelAngle);
-  filterAngle(track, window, 1.0f, kPitchAxis, pixelAngle);
-  filterAux(track, window);
+  FilterAngle(track, window, 1.5f, kAzimuthAxis, pixelAngle);
+  FilterAngle(track, window, 1.0f, kPitchAxis, pixelAngle);
+  FilterAux(track, window);
 }
 
 void Predict_RecordObjAglTrackInfo(tagFilterMeanNL* set, tagTargetObject* target, tagGlbInput* input) {
@@ -311,39 +311,39 @@ void Predict_RecordObjAglTrackInfo(tagFilterMeanNL* set, tagTargetObject* target
   tagObjAngleR32F* sparse = &set->sparseTrack;
 
   if (dense->count == 0) {
-    startTrack(dense, frame, target->angle);
-  } else if (intervalElapsed(*dense, frame)) {
-    appendSample(dense, frame, target->angle);
+    StartTrack(dense, frame, target->angle);
+  } else if (IntervalElapsed(*dense, frame)) {
+    AppendSample(dense, frame, target->angle);
   }
   Predict_ObjAglTrackFilter(set, dense, 20, target, input);
 
   if (sparse->count == 0) {
-    startTrack(sparse, frame, target->angle);
-    adoptDenseFilter(set);
+    StartTrack(sparse, frame, target->angle);
+    AdoptDenseFilter(set);
   } else {
     // While the tracks diverge the sparse one keeps its history unless the
     // caller overrides.
-    if (intervalElapsed(*sparse, frame) && (set->diverged == 0 || set->sparseOverride != 0)) {
-      appendSample(sparse, frame, target->angle);
+    if (IntervalElapsed(*sparse, frame) && (set->diverged == 0 || set->sparseOverride != 0)) {
+      AppendSample(sparse, frame, target->angle);
     }
     if (sparse->count > 1) {
       Predict_ObjAglTrackFilter(set, sparse, 10, target, input);
     } else {
-      adoptDenseFilter(set);
+      AdoptDenseFilter(set);
     }
   }
 
-  if (insideBox(set->denseBox, target->centerX, target->centerY)) {
+  if (InsideBox(set->denseBox, target->centerX, target->centerY)) {
     set->outsideDenseCount = 0;
   } else {
-    corvina_internal::countUp(set->outsideDenseCount);
+    corvina_internal::CountUp(set->outsideDenseCount);
   }
-  if (insideBox(set->sparseBox, target->centerX, target->centerY)) {
+  if (InsideBox(set->sparseBox, target->centerX, target->centerY)) {
     set->outsideSparseCount = 0;
   } else {
-    corvina_internal::countUp(set->outsideSparseCount);
+    corvina_internal::CountUp(set->outsideSparseCount);
     if (set->diverged == 1 && set->outsideSparseCount > 5 && set->outsideDenseCount <= 0) {
-      resetTrack(sparse, static_cast<int32_t>(input->intervalBase >> 2));
+      ResetTrack(sparse, static_cast<int32_t>(input->intervalBase >> 2));
     }
   }
 }
@@ -355,8 +355,8 @@ void Predict_ObjAglTrackPredict(tagFilterMeanNL* set, int imageWidth, int imageH
   dense->predicted.frame = frame;
   sparse->predicted.frame = frame;
 
-  extrapolate(dense, frame);
-  buildWindow(*dense, dense->rate, imageWidth, imageHeight, *input, &set->denseWindow, &set->denseBox);
+  Extrapolate(dense, frame);
+  BuildWindow(*dense, dense->rate, imageWidth, imageHeight, *input, &set->denseWindow, &set->denseBox);
 
   // Until the sparse track holds three samples it follows the dense one.
   const tagAngleSample* sparseRate = &sparse->rate;
@@ -366,9 +366,9 @@ void Predict_ObjAglTrackPredict(tagFilterMeanNL* set, int imageWidth, int imageH
     sparse->predicted.spare = dense->predicted.spare;
     sparseRate = &dense->rate;
   } else {
-    extrapolate(sparse, frame);
+    Extrapolate(sparse, frame);
   }
-  buildWindow(*sparse, *sparseRate, imageWidth, imageHeight, *input, &set->sparseWindow, &set->sparseBox);
+  BuildWindow(*sparse, *sparseRate, imageWidth, imageHeight, *input, &set->sparseWindow, &set->sparseBox);
 
   // Squares in 64 bits: saturated centres would overflow 32.
   const int64_t dx = static_cast<int64_t>(set->denseWindow.cx) - set->sparseWindow.cx;
@@ -377,7 +377,7 @@ void Predict_ObjAglTrackPredict(tagFilterMeanNL* set, int imageWidth, int imageH
   const int64_t previous2 = static_cast<int64_t>(set->disagreeX) * set->disagreeX +
                             static_cast<int64_t>(set->disagreeY) * set->disagreeY;
   if (distance2 > 250 || distance2 - previous2 > 2) {
-    corvina_internal::countUp(set->disagreeCount);
+    corvina_internal::CountUp(set->disagreeCount);
     if (distance2 > 250 && set->disagreeCount > 10) set->diverged = 1;
   } else {
     set->disagreeCount = 0;

@@ -10,12 +10,12 @@ namespace {
 // One axis of an update: the residual is formed in double and narrowed; the
 // rate takes beta / period of it, the position alpha of it plus one period of
 // the updated rate.
-void blendAxis(const tagXYZFilter& filter, double measured, float* position, float* rate) {
+void BlendAxis(const tagXYZFilter& filter, double measured, float* position, float* rate) {
   const float residual = static_cast<float>(measured - *position);
   *position = corvina_internal::AlphaBetaStep(filter.alpha, filter.beta, filter.period, residual, *position, rate);
 }
 
-tgPointXYZ positionOf(const tagXYZFilter& filter) { return {filter.x, filter.y, filter.z}; }
+tgPointXYZ PositionOf(const tagXYZFilter& filter) { return {filter.x, filter.y, filter.z}; }
 
 }  // namespace
 
@@ -48,16 +48,16 @@ void PodXYZFilter_Update(tagXYZFilter* filter, tgPointXYZ measured, int frame) {
     filter->updateCount = 1;
     return;
   }
-  corvina_internal::countUp(filter->updateCount);
+  corvina_internal::CountUp(filter->updateCount);
   filter->lastFrame = frame;
-  blendAxis(*filter, measured.x, &filter->x, &filter->vx);
-  blendAxis(*filter, measured.y, &filter->y, &filter->vy);
-  blendAxis(*filter, measured.z, &filter->z, &filter->vz);
+  BlendAxis(*filter, measured.x, &filter->x, &filter->vx);
+  BlendAxis(*filter, measured.y, &filter->y, &filter->vy);
+  BlendAxis(*filter, measured.z, &filter->z, &filter->vz);
 }
 
 tgPointXYZ ABXYZFilter(tagXYZFilter* filter, tgPointXYZ measured, int frame) {
   PodXYZFilter_Update(filter, measured, frame);
-  return positionOf(*filter);
+  return PositionOf(*filter);
 }
 
 void PodXYZFilter_Predict(tagXYZFilter* filter, int frame) {
@@ -69,7 +69,7 @@ void PodXYZFilter_Predict(tagXYZFilter* filter, int frame) {
 
 tgPointXYZ ABXYZFilter_Predict(tagXYZFilter* filter, int frame) {
   PodXYZFilter_Predict(filter, frame);
-  return positionOf(*filter);
+  return PositionOf(*filter);
 }
 
 void PodXYZFilter_SetFilterParam(tagXYZFilter* filter, float alpha, float beta) {

@@ -2,15 +2,16 @@
 
 #include <cmath>
 
+#include "utils/common/angle_units.h"
+
 namespace {
+
+using corvina_internal::DegreesFromRadians;
+using corvina_internal::kPiSingle;
 
 // Degrees to radians use pi rounded to single precision; radians to degrees
 // use the double pi. Recorded results depend on both.
-constexpr double kPiSingle = 3.1415927410125732;
-constexpr double kPi = 3.141592653589793;
-
-double toRadians(double degrees) { return degrees * kPiSingle / 180.0; }
-double toDegrees(double radians) { return radians / kPi * 180.0; }
+double RadiansFromDegrees(double degrees) { return degrees * kPiSingle / 180.0; }
 
 // CGCS2000 ellipsoid. The derived values are the stored ones, not
 // recomputed, so that results match bit for bit.
@@ -21,10 +22,10 @@ constexpr double kOneMinusE2 = 0.9933056199770992;
 constexpr double kE2TimesA = 42697.67291612439;
 constexpr double kSecondE2TimesB = 42841.311723667764;  // second eccentricity squared x b
 
-tgPointXYZ addPoint(tgPointXYZ p, tgPointXYZ q) { return {p.x + q.x, p.y + q.y, p.z + q.z}; }
-tgPointXYZ subtractPoint(tgPointXYZ p, tgPointXYZ q) { return {p.x - q.x, p.y - q.y, p.z - q.z}; }
+tgPointXYZ AddPoint(tgPointXYZ p, tgPointXYZ q) { return {p.x + q.x, p.y + q.y, p.z + q.z}; }
+tgPointXYZ SubtractPoint(tgPointXYZ p, tgPointXYZ q) { return {p.x - q.x, p.y - q.y, p.z - q.z}; }
 
-void setRotation(double M0, double M1, double M2, double M3, double M4, double M5, double M6, double M7,
+void SetRotation(double M0, double M1, double M2, double M3, double M4, double M5, double M6, double M7,
                  double M8, double* M) {
   M[0] = M0; M[1] = M1; M[2] = M2;
   M[3] = M3; M[4] = M4; M[5] = M5;
@@ -34,24 +35,24 @@ void setRotation(double M0, double M1, double M2, double M3, double M4, double M
 }  // namespace
 
 void Rx(double angle, double* M) {
-  const double c = std::cos(toRadians(angle));
-  const double s = std::sin(toRadians(angle));
-  setRotation(1, 0, 0, 0, c, s, 0, -s, c, M);
+  const double c = std::cos(RadiansFromDegrees(angle));
+  const double s = std::sin(RadiansFromDegrees(angle));
+  SetRotation(1, 0, 0, 0, c, s, 0, -s, c, M);
 }
 
 void Ry(double angle, double* M) {
-  const double c = std::cos(toRadians(angle));
-  const double s = std::sin(toRadians(angle));
-  setRotation(c, 0, s, 0, 1, 0, -s, 0, c, M);
+  const double c = std::cos(RadiansFromDegrees(angle));
+  const double s = std::sin(RadiansFromDegrees(angle));
+  SetRotation(c, 0, s, 0, 1, 0, -s, 0, c, M);
 }
 
 void Rz(double angle, double* M) {
-  const double c = std::cos(toRadians(angle));
-  const double s = std::sin(toRadians(angle));
-  setRotation(c, s, 0, -s, c, 0, 0, 0, 1, M);
+  const double c = std::cos(RadiansFromDegrees(angle));
+  const double s = std::sin(RadiansFromDegrees(angle));
+  SetRotation(c, s, 0, -s, c, 0, 0, 0, 1, M);
 }
 
-void eye3(double* M) { setRotation(1, 0, 0, 0, 1, 0, 0, 0, 1, M); }
+void eye3(double* M) { SetRotation(1, 0, 0, 0, 1, 0, 0, 0, 1, M); }
 
 void MultiMat(const double* A, const double* B, double* C, int m, int n, int p) {
   for (int r = 0; r < m; ++r) {
@@ -140,27 +141,27 @@ void rotationVectorToMatrix(tgPointXYZ axis, float angle, double* M) {
 
 tgPointXYZ getXYZFromPole(tgPointPole pole) {
   const double d = pole.distance < 10 ? 10000.0 : pole.distance;
-  const double y = d * std::sin(toRadians(pole.pitch));
+  const double y = d * std::sin(RadiansFromDegrees(pole.pitch));
   const double h = std::sqrt(d * d - y * y);
-  return {h * std::cos(toRadians(pole.azimuth)), y, h * std::sin(toRadians(pole.azimuth))};
+  return {h * std::cos(RadiansFromDegrees(pole.azimuth)), y, h * std::sin(RadiansFromDegrees(pole.azimuth))};
 }
 
 tgPointPole getPoleFromXYZ(tgPointXYZ p) {
   const double r = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
-  return {toDegrees(std::asin(p.y / r)), toDegrees(std::atan2(p.z, p.x)), r};
+  return {DegreesFromRadians(std::asin(p.y / r)), DegreesFromRadians(std::atan2(p.z, p.x)), r};
 }
 
 tgPointXYZ getXYZFromPole_withHeight(tgPointPole pole, int height) {
   if (pole.pitch > -1) return {0, 0, 0};
-  const float d = static_cast<float>(height / std::sin(toRadians(-pole.pitch)));
+  const float d = static_cast<float>(height / std::sin(RadiansFromDegrees(-pole.pitch)));
   return getXYZFromPole({pole.pitch, pole.azimuth, d});
 }
 
 tgPointXYZ getXYZFromBLH(tgPointBLH blh) {
-  const double sinB = std::sin(toRadians(blh.B));
-  const double cosB = std::cos(toRadians(blh.B));
+  const double sinB = std::sin(RadiansFromDegrees(blh.B));
+  const double cosB = std::cos(RadiansFromDegrees(blh.B));
   const double N = kSemiMajor / std::sqrt(1 - kE2 * sinB * sinB);
-  return {(N + blh.H) * cosB * std::cos(toRadians(blh.L)), (N + blh.H) * cosB * std::sin(toRadians(blh.L)),
+  return {(N + blh.H) * cosB * std::cos(RadiansFromDegrees(blh.L)), (N + blh.H) * cosB * std::sin(RadiansFromDegrees(blh.L)),
           (N * kOneMinusE2 + blh.H) * sinB};
 }
 
@@ -175,7 +176,7 @@ tgPointBLH getBLHFromXYZ(tgPointXYZ p) {
   const double lifted = p.z + kE2 * N * sinB0;
   const double H = std::sqrt(rho * rho + lifted * lifted) - N;
   const double B = std::atan((p.z / rho) / (1 - kE2 * N / (N + H)));
-  return {toDegrees(B), toDegrees(L), H};
+  return {DegreesFromRadians(B), DegreesFromRadians(L), H};
 }
 
 tgPointXYZ getCGCSXYZFromNUEXYZ(tgPointXYZ point, tgPointXYZ station) {
@@ -186,7 +187,7 @@ tgPointXYZ getCGCSXYZFromNUEXYZ(tgPointXYZ point, tgPointXYZ station) {
   Ry(-90, yUp);
   MultiMat33(zL, xB, partial);
   MultiMat33(partial, yUp, R);
-  return addPoint(RtPoint(R, point), station);
+  return AddPoint(RtPoint(R, point), station);
 }
 
 tgPointXYZ getNUEXYZFromCGCSXYZ(tgPointXYZ point, tgPointXYZ station) {
@@ -197,7 +198,7 @@ tgPointXYZ getNUEXYZFromCGCSXYZ(tgPointXYZ point, tgPointXYZ station) {
   Rz(site.L - 90, zL);
   MultiMat33(yUp, xB, partial);
   MultiMat33(partial, zL, R);
-  return RtPoint(R, subtractPoint(point, station));
+  return RtPoint(R, SubtractPoint(point, station));
 }
 
 tgPointXYZ getEOServoXYZFromEOCamXYZ(tgPointXYZ point, double pitch, double azimuth) {
@@ -235,11 +236,11 @@ tgPointXYZ getEOServoXYZFromEOBaseXYZ(tgPointXYZ point, double yaw, double pitch
 }
 
 tgPointXYZ getCarXYZFromEOBaseXYZ(tgPointXYZ point, double dx, double dy, double dz) {
-  return addPoint(point, {dx, dy, dz});
+  return AddPoint(point, {dx, dy, dz});
 }
 
 tgPointXYZ getEOBaseXYZFromCarXYZ(tgPointXYZ point, double dx, double dy, double dz) {
-  return subtractPoint(point, {dx, dy, dz});
+  return SubtractPoint(point, {dx, dy, dz});
 }
 
 // The car's attitude turns a point the way the servo's mounting angles do.

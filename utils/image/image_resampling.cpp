@@ -7,24 +7,26 @@
 
 #include "utils/common/checked_arithmetic.h"
 
+#include "utils/common/row_offset.h"
+
 namespace {
 
-using corvina_internal::offsetOf;
+using corvina_internal::RowOffset;
 
 // Truncation toward zero into 16 bits, saturating at both ends.
-inline uint16_t truncateToU16(float value) {
+inline uint16_t TruncateToU16(float value) {
   if (!(value > 0.0f)) return 0;
   if (value >= 65535.0f) return 65535;
   return static_cast<uint16_t>(value);
 }
 
 // The bilinear mix in the order the resize and the rotation share.
-inline float bilinearMix(float p00, float p01, float p10, float p11, float fx, float fy) {
+inline float BilinearMix(float p00, float p01, float p10, float p11, float fx, float fy) {
   return p01 * fx * (1.0f - fy) + p00 * (1.0f - fx) * (1.0f - fy) + p10 * (1.0f - fx) * fy + p11 * fx * fy;
 }
 
 // Cubic convolution kernel with a = -0.5.
-double keysWeight(double t) {
+double KeysWeight(double t) {
   const double d = std::fabs(t);
   if (d < 1.0) return 1.5 * d * d * d - 2.5 * d * d + 1.0;
   if (d < 2.0) return -0.5 * d * d * d + 2.5 * d * d - 4.0 * d + 2.0;
@@ -38,22 +40,22 @@ struct BicubicTaps {
   double weight[4];
 };
 
-BicubicTaps bicubicTaps(float position, int size) {
+BicubicTaps BicubicTapsAt(float position, int size) {
   const int index = static_cast<int>(position);
   const double fraction = static_cast<double>(position) - index;
   BicubicTaps taps;
   taps.base = index <= 0 ? 1 : index;
   if (taps.base > size - 3) taps.base = size - 3;
-  taps.weight[0] = keysWeight(fraction + 1.0);
-  taps.weight[1] = keysWeight(fraction);
-  taps.weight[2] = keysWeight(fraction - 1.0);
-  taps.weight[3] = keysWeight(fraction - 2.0);
+  taps.weight[0] = KeysWeight(fraction + 1.0);
+  taps.weight[1] = KeysWeight(fraction);
+  taps.weight[2] = KeysWeight(fraction - 1.0);
+  taps.weight[3] = KeysWeight(fraction - 2.0);
   return taps;
 }
 
 // One axis of a centre-size box: the start is kept at 1 or more, the end at
 // most limit - 2 once the box reaches the limit.
-void centreSpanToCorners(int centre, int size, int limit, int32_t* lo, int32_t* hi) {
+void CentreSpanToCorners(int centre, int size, int limit, int32_t* lo, int32_t* hi) {
   int start = centre - (size >> 1);
   if (start <= 0) start = 1;
   *lo = start;
@@ -78,13 +80,13 @@ void IMGO_Resize(const uint16_t* src, tagSize32S srcSize, uint16_t* dst, tagSize
     const float v = std::min(static_cast<float>(i) * sy, lastRow);
     const int r = static_cast<int>(v);
     const float fy = v - static_cast<float>(r);
-    const uint16_t* row0 = src + offsetOf(r, 0, srcWidth);
+    const uint16_t* row0 = src + RowOffset(r, 0, srcWidth);
     const uint16_t* row1 = row0 + srcWidth;
     for (int j = 0; j < dstSize.width; ++j) {
       const float u = std::min(static_cast<float>(j) * sx, lastColumn);
       const int c = static_cast<int>(u);
       const float fx = u - static_cast<float>(c);
-      *dst++ = truncateToU16(bilinearMix(row0[c], row0[c + 1], row1[c], row1[c + 1], fx, fy));
+      *dst++ = TruncateToU16(BilinearMix(row0[c], row0[c + 1], row1[c], row1[c + 1], fx, fy));
     }
   }
 }
@@ -96,12 +98,12 @@ void Bicubic(const uint16_t* src, int srcWidth, int srcHeight, uint16_t* dst, in
   const float scaleX = static_cast<float>(srcWidth) / static_cast<float>(dstWidth);
   const float scaleY = static_cast<float>(srcHeight) / static_cast<float>(dstHeight);
   for (int i = 0; i < dstHeight; ++i) {
-    const BicubicTaps ty = bicubicTaps(scaleY * static_cast<float>(i), srcHeight);
+    const BicubicTaps ty = BicubicTapsAt(scaleY * static_cast<float>(i), srcHeight);
     for (int j = 0; j < dstWidth; ++j) {
-      const BicubicTaps tx = bicubicTaps(scaleX * static_cast<float>(j), srcWidth);
+      const BicubicTaps tx = BicubicTapsAt(scaleX * static_cast<float>(j), srcWidth);
       double sum = 0.0;
       for (int m = 0; m < 4; ++m) {
-        const uint16_t* row = src + offsetOf(ty.base - 1 + m, tx.base - 1, srcWidth);
+        const uint16_t* row = src + RowOffset(ty.base - 1 + m, tx.base - 1, srcWidth);
         for (int n = 0; n < 4; ++n) sum += static_cast<double>(row[n]) * ty.weight[m] * tx.weight[n];
       }
       const int value = static_cast<int>(sum + 0.5);
@@ -121,7 +123,7 @@ void IMGO_RotateImg(const uint16_t* src, int srcWidth, int srcHeight, float angl
   const float centreV = static_cast<float>(srcHeight / 2);
   auto sample = [&](int64_t row, int64_t column) -> float {
     if (row < 0 || row >= srcHeight || column < 0 || column >= srcWidth) return 0.0f;
-    return src[offsetOf(row, column, srcWidth)];
+    return src[RowOffset(row, column, srcWidth)];
   };
   for (int r = 0; r < dstHeight; ++r) {
     const float i = static_cast<float>((dstHeight >> 1) - r);
@@ -133,12 +135,12 @@ void IMGO_RotateImg(const uint16_t* src, int srcWidth, int srcHeight, float angl
       // positions left of or above the source, whose missing neighbours read 0.
       // Positions far outside (possible for sizes past 2^30) stop two samples
       // beyond the edge, where all four neighbours still read 0.
-      const int r0 = corvina_internal::truncateClamped(std::floor(v), -2, srcHeight, -2);
-      const int c0 = corvina_internal::truncateClamped(std::floor(u), -2, srcWidth, -2);
+      const int r0 = corvina_internal::TruncateClamped(std::floor(v), -2, srcHeight, -2);
+      const int c0 = corvina_internal::TruncateClamped(std::floor(u), -2, srcWidth, -2);
       const float fx = u - static_cast<float>(c0);
       const float fy = v - static_cast<float>(r0);
-      *dst++ = truncateToU16(
-          bilinearMix(sample(r0, c0), sample(r0, int64_t{c0} + 1), sample(int64_t{r0} + 1, c0),
+      *dst++ = TruncateToU16(
+          BilinearMix(sample(r0, c0), sample(r0, int64_t{c0} + 1), sample(int64_t{r0} + 1, c0),
                       sample(int64_t{r0} + 1, int64_t{c0} + 1), fx, fy));
     }
   }
@@ -150,21 +152,21 @@ void IMGO_QVSGetSubRect_FILLIN(const uint16_t* src, uint16_t* dst, int16_t srcWi
   const bool inside = rect.x >= 0 && rect.y >= 0 && static_cast<int64_t>(rect.x) + rect.width <= srcWidth &&
                       static_cast<int64_t>(rect.y) + rect.height <= srcHeight;
   for (int k = 0; k < rect.height; ++k) {
-    uint16_t* out = dst + offsetOf(k, 0, rect.width);
+    uint16_t* out = dst + RowOffset(k, 0, rect.width);
     if (inside) {
-      std::copy_n(src + offsetOf(rect.y + k, rect.x, srcWidth), rect.width, out);
+      std::copy_n(src + RowOffset(rect.y + k, rect.x, srcWidth), rect.width, out);
       continue;
     }
     const int row = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(rect.y) + k, 0, srcHeight - 1));
-    const uint16_t* line = src + offsetOf(row, 0, srcWidth);
+    const uint16_t* line = src + RowOffset(row, 0, srcWidth);
     for (int l = 0; l < rect.width; ++l)
       out[l] = line[std::clamp<int64_t>(static_cast<int64_t>(rect.x) + l, 0, srcWidth - 1)];
   }
 }
 
 void IMGO_CenRect16S2MMRect32S(tagCENTERRECT box, tagMINMAXRECT32S* out, int imageWidth, int imageHeight) {
-  centreSpanToCorners(box.cx, box.width, imageWidth, &out->minX, &out->maxX);
-  centreSpanToCorners(box.cy, box.height, imageHeight, &out->minY, &out->maxY);
+  CentreSpanToCorners(box.cx, box.width, imageWidth, &out->minX, &out->maxX);
+  CentreSpanToCorners(box.cy, box.height, imageHeight, &out->minY, &out->maxY);
 }
 
 void IMGO_MMRect32S2CenRect16S(tagMINMAXRECT32S box, tagCENTERRECT* out) {

@@ -10,64 +10,67 @@
 
 #include "utils/common/checked_arithmetic.h"
 
+#include "utils/common/angle_units.h"
+#include "utils/common/row_offset.h"
 #include "utils/image/image_kernels.h"
 
 namespace {
 
-using corvina_internal::offsetOf;
+using corvina_internal::kDegreesPerRadian;
+using corvina_internal::RowOffset;
 
 // Whether columns x0 and x1 and rows y0 and y1 all index entries of an
 // integral image of `size` entries.
-bool entriesInside(tagSize32S size, int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+bool EntriesInside(tagSize32S size, int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
   const auto inside = [](int64_t v, int32_t limit) { return v >= 0 && v < limit; };
   return inside(x0, size.width) && inside(x1, size.width) && inside(y0, size.height) && inside(y1, size.height);
 }
 
 // Band limit of the row projection: 0 for images one column wide or less.
-int clampColumn(int column, int width) { return width <= 1 ? 0 : std::clamp(column, 0, width - 1); }
+int ClampColumn(int column, int width) { return width <= 1 ? 0 : std::clamp(column, 0, width - 1); }
 
 // A sum reaches the threshold when above it, or equal to a non-zero one, so
 // an all-zero projection finds nothing.
-inline bool reaches(int16_t sum, int threshold) { return sum > threshold || (sum >= threshold && threshold != 0); }
+inline bool Reaches(int16_t sum, int threshold) { return sum > threshold || (sum >= threshold && threshold != 0); }
 
-int firstReaching(const int16_t* sums, int count, int threshold, int fallback) {
+int FirstReaching(const int16_t* sums, int count, int threshold, int fallback) {
   for (int k = 0; k < count; ++k)
-    if (reaches(sums[k], threshold)) return k;
+    if (Reaches(sums[k], threshold)) return k;
   return fallback;
 }
 
-int lastReaching(const int16_t* sums, int count, int threshold, int fallback) {
+int LastReaching(const int16_t* sums, int count, int threshold, int fallback) {
   for (int k = count - 1; k >= 0; --k)
-    if (reaches(sums[k], threshold)) return k;
+    if (Reaches(sums[k], threshold)) return k;
   return fallback;
 }
 
 // Histogram bin of v: right shift for positive shifts, left shift for
 // negative ones, amounts taken modulo 32.
-inline uint32_t shiftedBin(uint32_t v, int shift) {
+inline uint32_t ShiftedBin(uint32_t v, int shift) {
   if (shift > 0) return v >> (static_cast<unsigned>(shift) & 31u);
   if (shift < 0) return v << ((0u - static_cast<unsigned>(shift)) & 31u);
   return v;
 }
 
-void countBins(const uint16_t* row, int count, int shift, int* hist) {
-  for (int x = 0; x < count; ++x) ++hist[shiftedBin(row[x], shift)];
+void CountBins(const uint16_t* row, int count, int shift, int* hist) {
+  for (int x = 0; x < count; ++x) ++hist[ShiftedBin(row[x], shift)];
 }
 
 // Vertical Sobel terms of column x: smoothing sum and difference.
-inline int32_t verticalSum(const uint16_t* up, const uint16_t* mid, const uint16_t* down, int x) {
+inline int32_t VerticalSum(const uint16_t* up, const uint16_t* mid, const uint16_t* down, int x) {
   return up[x] + 2 * mid[x] + down[x];
 }
-inline int32_t verticalDiff(const uint16_t* up, const uint16_t* down, int x) { return up[x] - down[x]; }
+inline int32_t VerticalDiff(const uint16_t* up, const uint16_t* down, int x) { return up[x] - down[x]; }
 
 // L1 gradient from the vertical terms of the columns left, centre and right.
 // At most 8 x 65535, so it fits 32 bits.
-inline int32_t sobelL1(int32_t diffLeft, int32_t diffCentre, int32_t diffRight, int32_t sumLeft, int32_t sumRight) {
+inline int32_t SobelL1(int32_t diffLeft, int32_t diffCentre, int32_t diffRight, int32_t sumLeft, int32_t sumRight) {
   return std::abs(diffLeft + 2 * diffCentre + diffRight) + std::abs(sumRight - sumLeft);
 }
 
 // Noise floor 30; the top value 65535 is never produced.
-inline uint16_t gradientOutput(int32_t g) { return g < 30 ? 0 : static_cast<uint16_t>(std::min(g, 65534)); }
+inline uint16_t GradientOutput(int32_t g) { return g < 30 ? 0 : static_cast<uint16_t>(std::min(g, 65534)); }
 
 // Rows (or columns) trunc(centre - size / 2) .. trunc(centre + size / 2) - 1
 // of the object box, limited to the frame's 0 .. limit - 1. A centre or size
@@ -77,14 +80,14 @@ struct Span {
   int end;
 };
 
-Span spanInFrame(float centre, float size, int limit) {
+Span SpanInFrame(float centre, float size, int limit) {
   const float start = centre - size / 2.0f;
   const float end = centre + size / 2.0f;
   if (std::isnan(start) || std::isnan(end) || limit <= 0) return {0, 0};
-  return {corvina_internal::truncateClamped(start, 0, limit, 0), corvina_internal::truncateClamped(end, 0, limit, 0)};
+  return {corvina_internal::TruncateClamped(start, 0, limit, 0), corvina_internal::TruncateClamped(end, 0, limit, 0)};
 }
 
-void clearGradient(uint16_t* grad, int width, int height) {
+void ClearGradient(uint16_t* grad, int width, int height) {
   if (width > 0 && height > 0) std::fill_n(grad, static_cast<std::ptrdiff_t>(width) * height, uint16_t{0});
 }
 
@@ -93,7 +96,7 @@ void clearGradient(uint16_t* grad, int width, int height) {
 // image width.
 constexpr int kGradientStrip = 1024;
 
-inline cv::v_int32x4 gradientVector(const int32_t* diff, const int32_t* sum) {
+inline cv::v_int32x4 GradientVector(const int32_t* diff, const int32_t* sum) {
   const cv::v_int32x4 left = cv::v_load(diff);
   const cv::v_int32x4 centre = cv::v_load(diff + 1);
   const cv::v_int32x4 right = cv::v_load(diff + 2);
@@ -104,7 +107,7 @@ inline cv::v_int32x4 gradientVector(const int32_t* diff, const int32_t* sum) {
 
 // One output row, strip by strip: vertical terms of columns first - 1 ..
 // first + count, eight at a time, then eight outputs at a time.
-void gradientRow(const uint16_t* up, const uint16_t* mid, const uint16_t* down, int width, uint16_t* out) {
+void GradientRow(const uint16_t* up, const uint16_t* mid, const uint16_t* down, int width, uint16_t* out) {
   int32_t sum[kGradientStrip + 2];
   int32_t diff[kGradientStrip + 2];
   for (int first = 1; first < width - 1; first += kGradientStrip) {
@@ -123,37 +126,37 @@ void gradientRow(const uint16_t* up, const uint16_t* mid, const uint16_t* down, 
       cv::v_store(diff + k + 4, cv::v_reinterpret_as_s32(a1) - cv::v_reinterpret_as_s32(c1));
     }
     for (; k < terms; ++k) {
-      sum[k] = verticalSum(up, mid, down, base + k);
-      diff[k] = verticalDiff(up, down, base + k);
+      sum[k] = VerticalSum(up, mid, down, base + k);
+      diff[k] = VerticalDiff(up, down, base + k);
     }
     k = 0;
     for (; k + 8 <= count; k += 8) {
-      cv::v_store(out + first + k, cv::v_pack_u(gradientVector(diff + k, sum + k),
-                                                gradientVector(diff + k + 4, sum + k + 4)));
+      cv::v_store(out + first + k, cv::v_pack_u(GradientVector(diff + k, sum + k),
+                                                GradientVector(diff + k + 4, sum + k + 4)));
     }
     for (; k < count; ++k) {
-      out[first + k] = gradientOutput(sobelL1(diff[k], diff[k + 1], diff[k + 2], sum[k], sum[k + 2]));
+      out[first + k] = GradientOutput(SobelL1(diff[k], diff[k + 1], diff[k + 2], sum[k], sum[k + 2]));
     }
   }
 }
 #endif
 
-void gradientRowScalar(const uint16_t* up, const uint16_t* mid, const uint16_t* down, int width, uint16_t* out) {
+void GradientRowScalar(const uint16_t* up, const uint16_t* mid, const uint16_t* down, int width, uint16_t* out) {
   for (int x = 1; x < width - 1; ++x) {
-    out[x] = gradientOutput(sobelL1(verticalDiff(up, down, x - 1), verticalDiff(up, down, x),
-                                    verticalDiff(up, down, x + 1), verticalSum(up, mid, down, x - 1),
-                                    verticalSum(up, mid, down, x + 1)));
+    out[x] = GradientOutput(SobelL1(VerticalDiff(up, down, x - 1), VerticalDiff(up, down, x),
+                                    VerticalDiff(up, down, x + 1), VerticalSum(up, mid, down, x - 1),
+                                    VerticalSum(up, mid, down, x + 1)));
   }
 }
 
 using GradientRowKernel = void (*)(const uint16_t*, const uint16_t*, const uint16_t*, int, uint16_t*);
 
-void gradientImage(const uint16_t* img, int width, int height, uint16_t* grad, GradientRowKernel kernel) {
-  clearGradient(grad, width, height);
+void GradientImage(const uint16_t* img, int width, int height, uint16_t* grad, GradientRowKernel kernel) {
+  ClearGradient(grad, width, height);
   if (height < 3) return;
   for (int y = 1; y < height - 1; ++y) {
-    const uint16_t* mid = img + offsetOf(y, 0, width);
-    kernel(mid - width, mid, mid + width, width, grad + offsetOf(y, 0, width));
+    const uint16_t* mid = img + RowOffset(y, 0, width);
+    kernel(mid - width, mid, mid + width, width, grad + RowOffset(y, 0, width));
   }
 }
 
@@ -164,7 +167,7 @@ void IMGO_Project_Horizental(const uint16_t* img, int16_t width, int16_t height,
   *peak = 0;
   for (int x = 0; x < width; ++x) {
     uint16_t sum = 0;  // wraps modulo 65536 by design
-    for (int y = 0; y < height; ++y) sum = static_cast<uint16_t>(sum + img[offsetOf(y, x, width)]);
+    for (int y = 0; y < height; ++y) sum = static_cast<uint16_t>(sum + img[RowOffset(y, x, width)]);
     columnSums[x] = static_cast<int16_t>(sum);
     *peak = std::max(*peak, columnSums[x]);
   }
@@ -175,12 +178,12 @@ void IMGO_Project_Vertical(const uint16_t* img, int16_t width, int16_t height, i
   *peak = 0;
   if (height > 0) std::fill_n(rowSums, height, int16_t{0});
   if (width <= 0) return;
-  const int first = clampColumn(firstColumn, width);
-  const int last = clampColumn(lastColumn, width);
+  const int first = ClampColumn(firstColumn, width);
+  const int last = ClampColumn(lastColumn, width);
   if (last < first || height <= 0) return;
   for (int y = 0; y < height; ++y) {
     // Row offsets in full width: images may hold more than 32768 samples.
-    const uint16_t* row = img + offsetOf(y, 0, width);
+    const uint16_t* row = img + RowOffset(y, 0, width);
     uint16_t sum = 0;
     for (int x = first; x <= last; ++x) sum = static_cast<uint16_t>(sum + row[x]);
     rowSums[y] = static_cast<int16_t>(sum);
@@ -200,14 +203,14 @@ int IMGO_ProjectObject(const uint16_t* img, int16_t width, int16_t height, tagMI
   int16_t columnPeak = 0;
   IMGO_Project_Horizental(img, width, height, columnSums, &columnPeak);
   const int columnThreshold = columnPeak >> 1;
-  box->minX = static_cast<int16_t>(firstReaching(columnSums, width, columnThreshold, 0));
-  box->maxX = static_cast<int16_t>(lastReaching(columnSums, width, columnThreshold, width - 1));
+  box->minX = static_cast<int16_t>(FirstReaching(columnSums, width, columnThreshold, 0));
+  box->maxX = static_cast<int16_t>(LastReaching(columnSums, width, columnThreshold, width - 1));
 
   int16_t rowPeak = 0;
   IMGO_Project_Vertical(img, width, height, rowSums, box->minX, box->maxX, &rowPeak);
   const int rowThreshold = rowPeak / 2;
-  box->minY = static_cast<int16_t>(firstReaching(rowSums, height, rowThreshold, 0));
-  box->maxY = static_cast<int16_t>(lastReaching(rowSums, height, rowThreshold, height - 1));
+  box->minY = static_cast<int16_t>(FirstReaching(rowSums, height, rowThreshold, 0));
+  box->maxY = static_cast<int16_t>(LastReaching(rowSums, height, rowThreshold, height - 1));
 
   int total = 0;
   for (int y = box->minY; y <= box->maxY; ++y) total += rowSums[y];
@@ -215,7 +218,7 @@ int IMGO_ProjectObject(const uint16_t* img, int16_t width, int16_t height, tagMI
 }
 
 void IMGO_CalcImgHistY16(const uint16_t* img, int width, int height, int shift, int* hist) {
-  for (int y = 0; y < height; ++y) countBins(img + offsetOf(y, 0, width), width, std::max(shift, 0), hist);
+  for (int y = 0; y < height; ++y) CountBins(img + RowOffset(y, 0, width), width, std::max(shift, 0), hist);
 }
 
 void IMGO_CalcImgHistInRectY16(const uint16_t* img, int width, int /*height*/, const tagMINMAXRECT32S* roi,
@@ -225,20 +228,20 @@ void IMGO_CalcImgHistInRectY16(const uint16_t* img, int width, int /*height*/, c
   const int64_t count = int64_t{roi->maxX} - roi->minX + 1;
   if (count <= 0 || count > INT32_MAX) return;
   for (int64_t y = roi->minY; y <= roi->maxY; ++y) {
-    countBins(img + offsetOf(y, roi->minX, width), static_cast<int>(count), shift, hist);
+    CountBins(img + RowOffset(y, roi->minX, width), static_cast<int>(count), shift, hist);
   }
 }
 
 void IMGO_CalcGradImg(const uint16_t* img, int width, int height, uint16_t* grad) {
 #if CV_SIMD128
-  gradientImage(img, width, height, grad, gradientRow);
+  GradientImage(img, width, height, grad, GradientRow);
 #else
-  gradientImage(img, width, height, grad, gradientRowScalar);
+  GradientImage(img, width, height, grad, GradientRowScalar);
 #endif
 }
 
 void IMGO_CalcGradImgScalar(const uint16_t* img, int width, int height, uint16_t* grad) {
-  gradientImage(img, width, height, grad, gradientRowScalar);
+  GradientImage(img, width, height, grad, GradientRowScalar);
 }
 
 void IMGO_CalcIntegralImg(const uint16_t* img, tagSize32S size, int* integral, tagSize32S integralSize) {
@@ -251,9 +254,9 @@ void IMGO_CalcIntegralImg(const uint16_t* img, tagSize32S size, int* integral, t
   const int stride = integralSize.width;
   std::fill_n(integral, stride, 0);
   for (int y = 0; y < height; ++y) {
-    const uint16_t* row = img + offsetOf(y, 0, width);
-    const int* above = integral + offsetOf(y, 0, stride);
-    int* here = integral + offsetOf(y + 1, 0, stride);
+    const uint16_t* row = img + RowOffset(y, 0, width);
+    const int* above = integral + RowOffset(y, 0, stride);
+    int* here = integral + RowOffset(y + 1, 0, stride);
     here[0] = 0;
     // Unsigned: entries past 2^31 wrap instead of overflowing, and box sums
     // taken by differences stay exact.
@@ -266,9 +269,9 @@ void IMGO_CalcIntegralImg(const uint16_t* img, tagSize32S size, int* integral, t
 }
 
 int IMGO_CalcIntegralInMMRect(const int* integral, tagSize32S integralSize, tagMINMAXRECT32S box) {
-  if (!entriesInside(integralSize, box.minX, int64_t{box.maxX} + 1, box.minY, int64_t{box.maxY} + 1)) return 0;
+  if (!EntriesInside(integralSize, box.minX, int64_t{box.maxX} + 1, box.minY, int64_t{box.maxY} + 1)) return 0;
   const int stride = integralSize.width;
-  const auto at = [&](int row, int column) { return static_cast<uint32_t>(integral[offsetOf(row, column, stride)]); };
+  const auto at = [&](int row, int column) { return static_cast<uint32_t>(integral[RowOffset(row, column, stride)]); };
   return static_cast<int>(at(box.minY, box.minX) - at(box.minY, box.maxX + 1) - at(box.maxY + 1, box.minX) +
                           at(box.maxY + 1, box.maxX + 1));
 }
@@ -282,9 +285,9 @@ void IMGO_CalcSqSumImg(const uint16_t* img, tagSize32S size, unsigned* integral,
   std::fill_n(integral, stride, 0u);
   std::fill_n(sqIntegral, stride, 0.0);
   for (int y = 0; y < height; ++y) {
-    const uint16_t* row = img + offsetOf(y, 0, width);
-    const std::ptrdiff_t above = offsetOf(y, 0, stride);
-    const std::ptrdiff_t here = offsetOf(y + 1, 0, stride);
+    const uint16_t* row = img + RowOffset(y, 0, width);
+    const std::ptrdiff_t above = RowOffset(y, 0, stride);
+    const std::ptrdiff_t here = RowOffset(y + 1, 0, stride);
     integral[here] = 0;
     sqIntegral[here] = 0.0;
     unsigned rowSum = 0;
@@ -302,12 +305,12 @@ double IMGO_GetVar(const unsigned* integral, const double* sqIntegral, tagSize32
   const int64_t x0 = int64_t{rect.x} + 1, x1 = int64_t{rect.x} + rect.width;
   const int64_t y0 = int64_t{rect.y} + 1, y1 = int64_t{rect.y} + rect.height;
   // A rectangle whose corners lie outside the integrals holds no samples to measure.
-  if (!entriesInside(integralSize, x0, x1, y0, y1)) return std::numeric_limits<double>::quiet_NaN();
+  if (!EntriesInside(integralSize, x0, x1, y0, y1)) return std::numeric_limits<double>::quiet_NaN();
   const int stride = integralSize.width;
-  const std::ptrdiff_t topLeft = offsetOf(y0, x0, stride);
-  const std::ptrdiff_t bottomRight = offsetOf(y1, x1, stride);
-  const std::ptrdiff_t topRight = offsetOf(y0, x1, stride);
-  const std::ptrdiff_t bottomLeft = offsetOf(y1, x0, stride);
+  const std::ptrdiff_t topLeft = RowOffset(y0, x0, stride);
+  const std::ptrdiff_t bottomRight = RowOffset(y1, x1, stride);
+  const std::ptrdiff_t topRight = RowOffset(y0, x1, stride);
+  const std::ptrdiff_t bottomLeft = RowOffset(y1, x0, stride);
   const int64_t n = (int64_t{rect.width} - 1) * (int64_t{rect.height} - 1);
   const unsigned sum = integral[topLeft] + integral[bottomRight] - integral[topRight] - integral[bottomLeft];
   const float mean = static_cast<float>(sum) / static_cast<float>(n);
@@ -326,9 +329,9 @@ void IMGO_MeanFilter(const uint16_t* img, int width, int height, const unsigned*
   const int64_t area = side * side;
   for (int y = r; y < height - r; ++y) {
     for (int x = r; x < width - r; ++x) {
-      const unsigned box = integral[offsetOf(y + r + 1, x + r + 1, stride)] + integral[offsetOf(y - r, x - r, stride)] -
-                           integral[offsetOf(y + r + 1, x - r, stride)] - integral[offsetOf(y - r, x + r + 1, stride)];
-      out[offsetOf(y, x, width)] = static_cast<uint16_t>(static_cast<int32_t>(box) / area);
+      const unsigned box = integral[RowOffset(y + r + 1, x + r + 1, stride)] + integral[RowOffset(y - r, x - r, stride)] -
+                           integral[RowOffset(y + r + 1, x - r, stride)] - integral[RowOffset(y - r, x + r + 1, stride)];
+      out[RowOffset(y, x, width)] = static_cast<uint16_t>(static_cast<int32_t>(box) / area);
     }
   }
 }
@@ -363,12 +366,12 @@ float getAngleVectors(tagAngle32F a, tagAngle32F b) {
   if (lengthA < kMinSquaredLength || lengthB < kMinSquaredLength) return 0.0f;
   const float cosine = (a.azimuth * b.azimuth + a.pitch * b.pitch) / std::sqrt(lengthA * lengthB);
   // Rounding can carry the cosine of (anti)parallel vectors past +-1.
-  return std::acos(std::clamp(cosine, -1.0f, 1.0f)) * 57.29578f;
+  return std::acos(std::clamp(cosine, -1.0f, 1.0f)) * static_cast<float>(kDegreesPerRadian);
 }
 
 void calculateCentroid(_qv_video_frame_s frame, tagObjectStatus* status, float threshold) {
-  const Span rows = spanInFrame(status->centerY, status->height, frame.height);
-  const Span columns = spanInFrame(status->centerX, status->width, frame.width);
+  const Span rows = SpanInFrame(status->centerY, status->height, frame.height);
+  const Span columns = SpanInFrame(status->centerX, status->width, frame.width);
   double weights = 0.0;
   double weightedX = 0.0;
   double weightedY = 0.0;
@@ -376,7 +379,7 @@ void calculateCentroid(_qv_video_frame_s frame, tagObjectStatus* status, float t
   const auto* samples16 = reinterpret_cast<const uint16_t*>(frame.data0);
   for (int y = rows.begin; y < rows.end; ++y) {
     for (int x = columns.begin; x < columns.end; ++x) {
-      const std::ptrdiff_t index = offsetOf(y, x, frame.width);
+      const std::ptrdiff_t index = RowOffset(y, x, frame.width);
       double weight;
       if (grey16) {
         // Bright samples above the threshold weigh their value.

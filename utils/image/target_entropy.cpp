@@ -7,10 +7,11 @@
 #include <initializer_list>
 
 #include "utils/common/checked_arithmetic.h"
+#include "utils/common/row_offset.h"
 
 namespace {
 
-using corvina_internal::offsetOf;
+using corvina_internal::RowOffset;
 
 constexpr int kLevels = 256;
 // The accumulator holds one entry per inner pixel, so the inner size is at most 10.
@@ -24,7 +25,7 @@ constexpr double kMinBackgroundEntropy = 0.01;
 // Extremes this close to a border are left alone.
 constexpr int kExtremeBorder = 10;
 
-int greyLevel(uint16_t sample, double gain, double offset) {
+int GreyLevel(uint16_t sample, double gain, double offset) {
   const double mapped = std::trunc(gain * sample + offset);
   if (!(mapped >= 0.0)) return 0;
   if (mapped > kLevels - 1) return kLevels - 1;
@@ -40,7 +41,7 @@ struct Span {
   bool inside(int64_t limit) const { return begin >= 0 && end <= limit; }
 };
 
-Span outerSpan(float centre, int size, int limit) {
+Span OuterSpan(float centre, int size, int limit) {
   const int half = size / 2;
   Span span{static_cast<int64_t>(centre - half), static_cast<int64_t>(half + centre)};
   if (span.begin == 0) span.end = size;
@@ -51,13 +52,13 @@ Span outerSpan(float centre, int size, int limit) {
 // The outer window must fit around the target (half size compared in double),
 // and its edges must be positions: a centre that is not a number, or one
 // whose window edges lie beyond int, fits nowhere.
-bool outerWindowFits(const tagTargetObject& target, int width, int height, int outerSize) {
+bool OuterWindowFits(const tagTargetObject& target, int width, int height, int outerSize) {
   const int halfSize = outerSize / 2;
   const double half = halfSize;
   const double cx = target.centerX;
   const double cy = target.centerY;
   for (const float c : {target.centerX, target.centerY}) {
-    if (!corvina_internal::truncatesToInt(c - halfSize) || !corvina_internal::truncatesToInt(halfSize + c)) {
+    if (!corvina_internal::TruncatesToInt(c - halfSize) || !corvina_internal::TruncatesToInt(halfSize + c)) {
       return false;
     }
   }
@@ -66,28 +67,28 @@ bool outerWindowFits(const tagTargetObject& target, int width, int height, int o
 
 
 // Replaces the centre sample by the integer mean of its (up to eight) neighbours.
-void smoothCentre(uint16_t* img, int width, int height, int x0, int y0) {
+void SmoothCentre(uint16_t* img, int width, int height, int x0, int y0) {
   unsigned sum = 0;
   int count = 0;
   for (int y = std::max(y0 - 1, 0); y <= std::min(y0 + 1, height - 1); ++y) {
     for (int x = std::max(x0 - 1, 0); x <= std::min(x0 + 1, width - 1); ++x) {
-      sum += img[offsetOf(y, x, width)];
+      sum += img[RowOffset(y, x, width)];
       ++count;
     }
   }
-  uint16_t& centre = img[offsetOf(y0, x0, width)];
+  uint16_t& centre = img[RowOffset(y0, x0, width)];
   const unsigned neighbours = static_cast<unsigned>(count - 1);
   centre = neighbours == 0 ? 0 : static_cast<uint16_t>((sum - centre) / neighbours);
 }
 
 // Largest and smallest sample of the inner window (first occurrences), each
 // replaced by its right-hand neighbour when far enough from every border.
-void flattenExtremes(uint16_t* img, int width, int height, Span rows, Span cols) {
+void FlattenExtremes(uint16_t* img, int width, int height, Span rows, Span cols) {
   std::ptrdiff_t largest = -1, smallest = -1;
   unsigned largestValue = 0, smallestValue = 65535;
   for (int64_t y = rows.begin; y < rows.end; ++y) {
     for (int64_t x = cols.begin; x < cols.end; ++x) {
-      const std::ptrdiff_t at = offsetOf(y, x, width);
+      const std::ptrdiff_t at = RowOffset(y, x, width);
       if (img[at] > largestValue) largestValue = img[at], largest = at;
       if (img[at] < smallestValue) smallestValue = img[at], smallest = at;
     }
@@ -103,13 +104,13 @@ void flattenExtremes(uint16_t* img, int width, int height, Span rows, Span cols)
 }
 
 // Sum over the levels of a (2N+1)^2 neighbourhood of (k - centre level)^2 x p log2(1 / p).
-double weightedLocalEntropy(const uint16_t* img, int width, int64_t x, int64_t y, int radius, double gain,
+double WeightedLocalEntropy(const uint16_t* img, int width, int64_t x, int64_t y, int radius, double gain,
                             double offset) {
   int histogram[kLevels] = {};
   int lowest = kLevels - 1, highest = 0;
   for (int64_t v = y - radius; v <= y + radius; ++v) {
     for (int64_t u = x - radius; u <= x + radius; ++u) {
-      const int level = greyLevel(img[offsetOf(v, u, width)], gain, offset);
+      const int level = GreyLevel(img[RowOffset(v, u, width)], gain, offset);
       ++histogram[level];
       lowest = std::min(lowest, level);
       highest = std::max(highest, level);
@@ -117,7 +118,7 @@ double weightedLocalEntropy(const uint16_t* img, int width, int64_t x, int64_t y
   }
   const double side = 2.0 * radius + 1.0;
   const double area = side * side;
-  const int centreLevel = greyLevel(img[offsetOf(y, x, width)], gain, offset);
+  const int centreLevel = GreyLevel(img[RowOffset(y, x, width)], gain, offset);
   double entropy = 0.0;
   for (int k = lowest; k <= highest; ++k) {
     if (histogram[k] == 0) continue;
@@ -132,13 +133,13 @@ double weightedLocalEntropy(const uint16_t* img, int width, int64_t x, int64_t y
 
 double SO_CalcuTargetEntropy(uint16_t* img, tagTargetObject* target, int width, int height, int innerSize,
                              int outerSize, double gain, double offset) {
-  if (!outerWindowFits(*target, width, height, outerSize)) return 0.0;
+  if (!OuterWindowFits(*target, width, height, outerSize)) return 0.0;
   if (innerSize < 1 || innerSize > kMaxInnerSize || innerSize > outerSize) return 0.0;
 
   const int x0 = static_cast<int>(target->centerX);
   const int y0 = static_cast<int>(target->centerY);
-  const Span outerRows = outerSpan(target->centerY, outerSize, height);
-  const Span outerCols = outerSpan(target->centerX, outerSize, width);
+  const Span outerRows = OuterSpan(target->centerY, outerSize, height);
+  const Span outerCols = OuterSpan(target->centerX, outerSize, width);
   const int h = innerSize / 2;
   const int64_t R = outerRows.centre();
   const int64_t K = outerCols.centre();
@@ -153,13 +154,13 @@ double SO_CalcuTargetEntropy(uint16_t* img, tagTargetObject* target, int width, 
     return 0.0;
   }
 
-  smoothCentre(img, width, height, x0, y0);
-  flattenExtremes(img, width, height, innerRows, innerCols);
+  SmoothCentre(img, width, height, x0, y0);
+  FlattenExtremes(img, width, height, innerRows, innerCols);
 
   double accumulator[kMaxInnerSize][kMaxInnerSize] = {};
   for (int a = 0; a < 2 * h; ++a) {
     for (int b = 0; b < 2 * h; ++b) {
-      accumulator[a][b] += weightedLocalEntropy(img, width, innerCols.begin + b, innerRows.begin + a, radius, gain,
+      accumulator[a][b] += WeightedLocalEntropy(img, width, innerCols.begin + b, innerRows.begin + a, radius, gain,
                                                 offset);
     }
   }
@@ -172,11 +173,11 @@ double SO_CalcuTargetEntropy(uint16_t* img, tagTargetObject* target, int width, 
 
 double SO_CalcuBackGroundEntropy(const uint16_t* img, tagTargetObject* target, int width, int height, int innerSize,
                                  int outerSize, double gain, double offset) {
-  if (!outerWindowFits(*target, width, height, outerSize)) return 0.0;
+  if (!OuterWindowFits(*target, width, height, outerSize)) return 0.0;
   double histogram[kLevels] = {};
 
-  Span rows = outerSpan(target->centerY, outerSize, height);
-  Span cols = outerSpan(target->centerX, outerSize, width);
+  Span rows = OuterSpan(target->centerY, outerSize, height);
+  Span cols = OuterSpan(target->centerX, outerSize, width);
   if (outerSize > target->centerY) rows = {0, outerSize};
   if (outerSize > target->centerX) cols = {0, outerSize};
   // An odd outer size in an image only as tall (or wide) as it is even would
@@ -191,7 +192,7 @@ double SO_CalcuBackGroundEntropy(const uint16_t* img, tagTargetObject* target, i
     const bool holeRow = y >= holeRows.begin && y < holeRows.end;
     for (int64_t x = cols.begin; x < cols.end; ++x) {
       if (holeRow && x >= holeCols.begin && x < holeCols.end) continue;
-      histogram[greyLevel(img[offsetOf(y, x, width)], gain, offset)] += 1;
+      histogram[GreyLevel(img[RowOffset(y, x, width)], gain, offset)] += 1;
       ++n;
     }
   }

@@ -19,7 +19,7 @@ struct BilinearTap {
   float fraction;
 };
 
-inline BilinearTap bilinearTap(float position, int size) {
+inline BilinearTap BilinearTapAt(float position, int size) {
   // A one-pixel axis has no second neighbour; its weight is 0 there anyway,
   // so reading the first one again keeps the result and the read in bounds.
   const int last = size - 1;
@@ -38,15 +38,15 @@ inline BilinearTap bilinearTap(float position, int size) {
 // truncated to 16 bits, then converted to Out. The caller checks that the
 // frame has the neighbours it needs.
 template <int Channels, typename Out, typename Pixel>
-void sampleBilinear(int width, int height, tagRect32S rect, Out* dst, int dstWidth, int dstHeight, Pixel pixel) {
+void SampleBilinear(int width, int height, tagRect32S rect, Out* dst, int dstWidth, int dstHeight, Pixel pixel) {
   if (dstWidth <= 0 || dstHeight <= 0) return;
   const float stepX = static_cast<float>(rect.width) / static_cast<float>(dstWidth);
   const float stepY = static_cast<float>(rect.height) / static_cast<float>(dstHeight);
   for (int j = 0; j < dstHeight; ++j) {
-    const BilinearTap ty = bilinearTap(static_cast<float>(rect.y) + static_cast<float>(j) * stepY, height);
+    const BilinearTap ty = BilinearTapAt(static_cast<float>(rect.y) + static_cast<float>(j) * stepY, height);
     const float fy = ty.fraction;
     for (int i = 0; i < dstWidth; ++i) {
-      const BilinearTap tx = bilinearTap(static_cast<float>(rect.x) + static_cast<float>(i) * stepX, width);
+      const BilinearTap tx = BilinearTapAt(static_cast<float>(rect.x) + static_cast<float>(i) * stepX, width);
       const float fx = tx.fraction;
       const std::array<uint16_t, Channels> p00 = pixel(tx.first, ty.first);
       const std::array<uint16_t, Channels> p10 = pixel(tx.second, ty.first);

@@ -23,24 +23,24 @@ struct MappingRule {
 };
 
 // The anchor span maps to 196 grey levels; divided in double precision.
-float spanGain196(int lower, int upper) { return static_cast<float>(196.0 / (upper - lower + 1)); }
+float SpanGain196(int lower, int upper) { return static_cast<float>(196.0 / (upper - lower + 1)); }
 
 // 200 grey levels over the span widened by 50, in single precision.
-float spanGain200(int lower, int upper) { return 200.0f / static_cast<float>(upper - lower + 50); }
+float SpanGain200(int lower, int upper) { return 200.0f / static_cast<float>(upper - lower + 50); }
 
 // The matcher maps every search window of a 16-bit frame, so clearing and
 // walking 65,536 bins per call would dominate small windows. Each thread keeps
 // one histogram that is all zero between calls; a call counts into it, walks
 // only its populated range [lowest, highest] and clears that range again.
 // Heap storage keeps the 256 KiB out of every thread's static TLS block.
-std::vector<int32_t>& threadHistogram() {
+std::vector<int32_t>& ThreadHistogram() {
   thread_local std::vector<int32_t> histogram(kBins, 0);
   return histogram;
 }
 
 // First bin, walking upward, at which the running total reaches `target`.
 // Bins below `lowest` are empty, so starting there gives the full walk's bin.
-int walkUp(const int32_t* histogram, int lowest, int highest, int target) {
+int WalkUp(const int32_t* histogram, int lowest, int highest, int target) {
   if (target <= 0) return 0;
   int64_t total = 0;
   for (int bin = lowest; bin < highest; ++bin) {
@@ -51,7 +51,7 @@ int walkUp(const int32_t* histogram, int lowest, int highest, int target) {
 }
 
 // The same walking downward from the top bin.
-int walkDown(const int32_t* histogram, int lowest, int highest, int target) {
+int WalkDown(const int32_t* histogram, int lowest, int highest, int target) {
   if (target <= 0) return kBins - 1;
   int64_t total = 0;
   for (int bin = highest; bin > lowest; --bin) {
@@ -63,14 +63,14 @@ int walkDown(const int32_t* histogram, int lowest, int highest, int target) {
 
 // value * gain + offset in single precision as one fused multiply-add,
 // truncated toward zero and clamped to 0..255.
-uint8_t mapValue(int value, float gain, float offset) {
+uint8_t MapValue(int value, float gain, float offset) {
   const int level = static_cast<int>(std::fma(static_cast<float>(value), gain, offset));
   return static_cast<uint8_t>(std::clamp(level, 0, 255));
 }
 
-void mapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule) {
+void MapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule) {
   if (n <= 0) return;
-  int32_t* histogram = threadHistogram().data();
+  int32_t* histogram = ThreadHistogram().data();
   // The range first, in a pass the compiler vectorises, then the counts.
   const uint16_t inputMask = rule.inputMask;
   uint16_t lowestValue = 0xFFFF;
@@ -84,13 +84,13 @@ void mapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule
   const int lowest = lowestValue;
   const int highest = highestValue;
 
-  const int lower = walkUp(histogram, lowest, highest, static_cast<int>(n * rule.lowerFraction));
-  const int upper = walkDown(histogram, lowest, highest, static_cast<int>(n * rule.upperFraction));
+  const int lower = WalkUp(histogram, lowest, highest, static_cast<int>(n * rule.lowerFraction));
+  const int upper = WalkDown(histogram, lowest, highest, static_cast<int>(n * rule.upperFraction));
   const float spanGain = rule.gain(lower, upper);
   float gain;
   float offset;
   if (static_cast<double>(spanGain) > kGainLimit) {
-    const int median = walkUp(histogram, lowest, highest, static_cast<int>(n * 0.5));
+    const int median = WalkUp(histogram, lowest, highest, static_cast<int>(n * 0.5));
     gain = kLimitedGain;
     offset = rule.centre - kLimitedGain * static_cast<float>(median);
   } else {
@@ -103,7 +103,7 @@ void mapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule
   table.resize(static_cast<size_t>(highest - lowest + 1));
   for (int v = lowest; v <= highest; ++v) {
     if (histogram[v] == 0) continue;
-    table[v - lowest] = mapValue(v, gain, offset);
+    table[v - lowest] = MapValue(v, gain, offset);
     histogram[v] = 0;
   }
   // Locals, and four lookups a step: stores through dst may alias anything.
@@ -125,17 +125,17 @@ void mapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule
 }  // namespace
 
 void IMGO_gcABCLinRoi(const uint16_t* src, uint8_t* dst, int n) {
-  static constexpr MappingRule kRule = {0, 0.0, 0.2, spanGain196, 128.0f};
-  mapLinear(src, dst, n, kRule);
+  static constexpr MappingRule kRule = {0, 0.0, 0.2, SpanGain196, 128.0f};
+  MapLinear(src, dst, n, kRule);
 }
 
 void IMGO_gcABCLin(const uint16_t* src, uint8_t* dst, int n) {
-  static constexpr MappingRule kRule = {0, 0.03, 0.03, spanGain196, 128.0f};
-  mapLinear(src, dst, n, kRule);
+  static constexpr MappingRule kRule = {0, 0.03, 0.03, SpanGain196, 128.0f};
+  MapLinear(src, dst, n, kRule);
 }
 
 void IMGO_GcABCLin(const uint16_t* src, uint8_t* dst, int n) {
   // Inverting the top bit orders signed samples from -32,768 upward.
-  static constexpr MappingRule kRule = {0x8000, 0.05, 0.05, spanGain200, 118.0f};
-  mapLinear(src, dst, n, kRule);
+  static constexpr MappingRule kRule = {0x8000, 0.05, 0.05, SpanGain200, 118.0f};
+  MapLinear(src, dst, n, kRule);
 }
