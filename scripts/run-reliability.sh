@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Reliability runs, one after another (README, section Reliability):
+# Reliability runs, one after another (docs/reliability.md):
 #   1. the whole tree with AddressSanitizer + UndefinedBehaviorSanitizer, whole test suite
 #   2. the independent-handles test with ThreadSanitizer
 #   3. the exported-operation tests under valgrind memcheck

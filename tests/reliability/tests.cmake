@@ -1,7 +1,7 @@
 # Reliability tests (tests/reliability/): bad input through the exported
 # operations, independent handles on several threads, a soak run, and the
 # replay of fuzzer inputs. scripts/run-reliability.sh runs them under the
-# sanitizers and valgrind; see the README, section Reliability.
+# sanitizers and valgrind; see docs/reliability.md.
 set(CORVINA_RELIABILITY_DIR "${CMAKE_CURRENT_LIST_DIR}")
 
 function(corvina_reliability_test name)
