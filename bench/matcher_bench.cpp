@@ -146,9 +146,9 @@ void BM_Afternoon(benchmark::State& state) {
       next.clear();
       best = -2;
       for (const cv::Point& p : peaks) {
-        const cv::Rect around = cv::Rect(2 * p.x - kRadius, 2 * p.y - kRadius, templ.cols + 2 * kRadius,
-                                         templ.rows + 2 * kRadius) &
-                                cv::Rect(0, 0, level.cols, level.rows);
+        const cv::Rect around =
+            cv::Rect(2 * p.x - kRadius, 2 * p.y - kRadius, templ.cols + 2 * kRadius, templ.rows + 2 * kRadius) &
+            cv::Rect(0, 0, level.cols, level.rows);
         if (around.width < templ.cols || around.height < templ.rows) continue;
         cv::matchTemplate(level(around), templ, scores, cv::TM_CCOEFF_NORMED);
         double value;
@@ -327,7 +327,11 @@ BENCHMARK(BM_Afternoon)->Name("Afternoon")->Apply(Sizes);
 BENCHMARK(BM_PyramidFloor)->Name("PyramidFloor")->Apply(Sizes);
 BENCHMARK(BM_RotatedSearch)->Name("Rotated/Ours")->Apply(RotationCases);
 // Wall time: the threads' work is not the calling thread's CPU time.
-BENCHMARK(BM_RotatedThreads)->Name("Rotated/Threads")->Args({32, 180, 4})->Args({64, 180, 4})->UseRealTime()
+BENCHMARK(BM_RotatedThreads)
+    ->Name("Rotated/Threads")
+    ->Args({32, 180, 4})
+    ->Args({64, 180, 4})
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WarpOurs)->Name("Warp/Ours")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WarpLibrary)->Name("Warp/Library")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

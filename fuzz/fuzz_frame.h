@@ -32,8 +32,7 @@ struct FuzzFrame {
         frame.width = in.Range(1, 4);
         frame.height = in.Range(32768, 70000);
         break;
-      default:
-        break;
+      default: break;
     }
     static constexpr int32_t kFormats[] = {PIXEL_FMT_Y8, PIXEL_FMT_YUV420SP, PIXEL_FMT_RGB24, PIXEL_FMT_Y16};
     const uint8_t pick = in.Take<uint8_t>();

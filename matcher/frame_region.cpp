@@ -11,8 +11,7 @@ namespace templateMatching {
 namespace {
 
 bool IsKnownFormat(int32_t format) {
-  return format == PIXEL_FMT_YUV420SP || format == PIXEL_FMT_RGB24 || format == PIXEL_FMT_Y8 ||
-         format == PIXEL_FMT_Y16;
+  return format == PIXEL_FMT_YUV420SP || format == PIXEL_FMT_RGB24 || format == PIXEL_FMT_Y8 || format == PIXEL_FMT_Y16;
 }
 
 // The in-frame block of a request, by the extractors' own clipping rule.

@@ -45,8 +45,7 @@ void Matcher_SetTemplate(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagRec
   handle->setTemplate(templ);
 }
 
-void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectStatus* status,
-                     tagOrva_Output* output) {
+void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectStatus* status, tagOrva_Output* output) {
   tagRect32S window;
   if (handle == nullptr || !SearchWindowFromStatus(*status, &window)) {
     output->targetCount = 0;

@@ -3,8 +3,8 @@
 #ifndef CORVINA_WINDOW_SEARCH_H
 #define CORVINA_WINDOW_SEARCH_H
 
-#include <corvina/interface_records.h>
 #include <corvina/base_matcher.h>
+#include <corvina/interface_records.h>
 
 namespace templateMatching {
 

@@ -83,8 +83,7 @@ void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, 
                         const KernelSet& kernels) {
   CV_Assert(src.type() == CV_8UC1);
   const cv::Matx23d inv = InverseMap(m);
-  if (std::max(src.cols, src.rows) >= SHRT_MAX || !FitsFixedPoint(inv, size) || src.data == dst.data ||
-      src.empty()) {
+  if (std::max(src.cols, src.rows) >= SHRT_MAX || !FitsFixedPoint(inv, size) || src.data == dst.data || src.empty()) {
     cv::warpAffine(src, dst, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(border));
     return;
   }
@@ -95,8 +94,7 @@ void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, 
   WarpAffineLinear8u(src, dst, m, size, border, ActiveKernels());
 }
 
-void WarpAffineLinear8uScalar(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size,
-                              uint8_t border) {
+void WarpAffineLinear8uScalar(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border) {
   WarpAffineLinear8u(src, dst, m, size, border, KernelSet());
 }
 

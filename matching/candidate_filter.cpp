@@ -36,19 +36,17 @@ bool FarApart(const cv::RotatedRect& i, const cv::RotatedRect& j) {
 // Whether j overlaps i by more than maxOverlap of i's area; containment
 // always counts.
 bool OverlapsTooMuch(const cv::RotatedRect& i, const cv::RotatedRect& j, double maxOverlap) {
-  if (FarApart(i, j)) return false;  // what the intersection would report
+  if (FarApart(i, j)) return false;                    // what the intersection would report
   thread_local std::vector<cv::Point2f> points, hull;  // reused across pairs
   switch (cv::rotatedRectangleIntersection(i, j, points)) {
-    case cv::INTERSECT_FULL:
-      return true;
+    case cv::INTERSECT_FULL: return true;
     case cv::INTERSECT_PARTIAL: {
       if (points.size() < 3) return false;
       cv::convexHull(points, hull, true, true);
       const double overlap = cv::contourArea(hull) / (i.size.width * i.size.height);
       return overlap > maxOverlap;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 

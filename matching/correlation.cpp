@@ -47,7 +47,6 @@ void NormaliseCells(const cv::Mat& sum, const cv::Mat& sqsum, int w, int h, doub
   }
 }
 
-
 }  // namespace
 
 void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level,

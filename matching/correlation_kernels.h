@@ -32,10 +32,9 @@ void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat&
 constexpr size_t kExactCorrelationMaxArea = 256;
 bool ExactCorrelationFits(const cv::Mat& templ);
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
-void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
-                           CorrelationBuffers& buffers);
-void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
-                           CorrelationBuffers& buffers, const KernelSet& kernels);
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers);
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,
+                           const KernelSet& kernels);
 void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 
 }  // namespace templateMatching

@@ -67,8 +67,8 @@ void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv:
   }
 }
 
-void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
-                           CorrelationBuffers& buffers, const KernelSet& kernels) {
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,
+                           const KernelSet& kernels) {
   if (kernels.exactCorrelation == nullptr) {
     CrossCorrelateExact8uScalar(image, templ, result);
     return;
@@ -81,13 +81,12 @@ void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& 
   const int pairsPerRow = blocks * block + templ.cols + 2;
   int16_t* pairs = buffers.pairs.Get(static_cast<size_t>(image.rows) * pairsPerRow * 2);
   BuildPairImage(image, pairsPerRow, pairs);
-  kernels.exactCorrelation(ExactCorrelationJob{pairs, static_cast<size_t>(pairsPerRow) * 2, templ.data,
-                                               templ.step[0], templ.rows, templ.cols, result.ptr<float>(),
+  kernels.exactCorrelation(ExactCorrelationJob{pairs, static_cast<size_t>(pairsPerRow) * 2, templ.data, templ.step[0],
+                                               templ.rows, templ.cols, result.ptr<float>(),
                                                result.step[0] / sizeof(float), result.rows, result.cols});
 }
 
-void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
-                           CorrelationBuffers& buffers) {
+void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers) {
   CrossCorrelateExact8u(image, templ, result, buffers, ActiveKernels());
 }
 

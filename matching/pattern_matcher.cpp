@@ -137,7 +137,8 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
   // run: the suppression no longer changes the map, so every later peak
   // would be that placement again, which the overlap filter removes as
   // wholly covered.
-  const int64_t furtherPeaks = std::min<int64_t>(int64_t{param.maxTargets} + kSparePeaksPerAngle, static_cast<int64_t>(scores.total()));
+  const int64_t furtherPeaks =
+      std::min<int64_t>(int64_t{param.maxTargets} + kSparePeaksPerAngle, static_cast<int64_t>(scores.total()));
   for (int64_t i = 0; i < furtherPeaks; ++i) {
     const cv::Point last = peak;
     peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
@@ -317,8 +318,8 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   SearchContext ctx{ws, 0, cv::Point2f()};
   // A pyramid depth set after learning searches no deeper than the template
   // was learned.
-  ctx.topLayer = std::min(TopLayerForArea(tr * tc, param.minReducedArea),
-                          static_cast<int>(templData.templPyramid.size()) - 1);
+  ctx.topLayer =
+      std::min(TopLayerForArea(tr * tc, param.minReducedArea), static_cast<int>(templData.templPyramid.size()) - 1);
   cv::buildPyramid(image, ws.pyramid, ctx.topLayer, cv::BORDER_DEFAULT);
   std::vector<double>& thresholds = ws.thresholds;
   thresholds.resize(ctx.topLayer + 1);
@@ -336,8 +337,7 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   ws.refined.resize(candidates.size());
   ws.kept.resize(candidates.size());
   RunTasks(threads_, static_cast<int>(candidates.size()), [&](int i, int worker) {
-    ws.kept[i] =
-        RefineCandidate(*this, templData, ctx, ws.scratch[worker], candidates[i], ws.refined[i]);
+    ws.kept[i] = RefineCandidate(*this, templData, ctx, ws.scratch[worker], candidates[i], ws.refined[i]);
   });
   std::vector<s_MatchParameter>& finals = ws.finals;
   finals.clear();

@@ -69,8 +69,7 @@ void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, d
 void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border);
 void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border,
                         const KernelSet& kernels);
-void WarpAffineLinear8uScalar(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size,
-                              uint8_t border);
+void WarpAffineLinear8uScalar(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border);
 
 // The `size` pixels of `image` from `origin` on, 0 where they fall outside
 // it: what an unturned whole-pixel warp with a zero border produces.
@@ -101,8 +100,8 @@ struct s_BlockMax {
 // score and its position.
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue,
                         double maxOverlap);
-cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue,
-                        double maxOverlap, s_BlockMax& blockMax);
+cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,
+                        s_BlockMax& blockMax);
 
 // ---- Candidates ------------------------------------------------------------
 

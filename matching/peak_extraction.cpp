@@ -105,8 +105,8 @@ cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSi
   return loc;
 }
 
-cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue,
-                        double maxOverlap, s_BlockMax& blockMax) {
+cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,
+                        s_BlockMax& blockMax) {
   const cv::Rect suppressed = SuppressionRect(maxLoc, templateSize, maxOverlap);
   Suppress(scoreMap, suppressed);
   for (s_BlockMax::Block& block : blockMax.blocks) {

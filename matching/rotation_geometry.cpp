@@ -15,10 +15,7 @@ using corvina_internal::kRadiansPerDegree;
 
 namespace {
 
-
-cv::Point2f ImageCenter(int cols, int rows) {
-  return cv::Point2f((cols - 1) / 2.f, (rows - 1) / 2.f);
-}
+cv::Point2f ImageCenter(int cols, int rows) { return cv::Point2f((cols - 1) / 2.f, (rows - 1) / 2.f); }
 
 }  // namespace
 

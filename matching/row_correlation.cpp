@@ -20,8 +20,7 @@ void PrepareResult(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) 
   CV_Assert(image.isContinuous() && templ.isContinuous());
   const int rows = image.rows - templ.rows + 1;
   const int cols = image.cols - templ.cols + 1;
-  if (result.dims != 2 || result.type() != CV_32FC1 || result.rows != rows || result.cols != cols ||
-      result.empty()) {
+  if (result.dims != 2 || result.type() != CV_32FC1 || result.rows != rows || result.cols != cols || result.empty()) {
     result.create(rows, cols, CV_32FC1);
   }
   result.setTo(0.f);
@@ -54,9 +53,9 @@ void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& resul
     return;
   }
   PrepareResult(image, templ, result);
-  kernels.rowCorrelation(RowCorrelationJob{image.data, image.step[0], templ.data, templ.step[0], templ.rows,
-                                           templ.cols, result.ptr<float>(), result.step[0] / sizeof(float),
-                                           result.rows, result.cols});
+  kernels.rowCorrelation(RowCorrelationJob{image.data, image.step[0], templ.data, templ.step[0], templ.rows, templ.cols,
+                                           result.ptr<float>(), result.step[0] / sizeof(float), result.rows,
+                                           result.cols});
 }
 
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {

@@ -38,7 +38,7 @@ struct SearchWorkspace {
   std::vector<cv::Mat> pyramid;
   std::vector<double> thresholds;
   std::vector<double> angles;
-  std::vector<SearchScratch> scratch;                           // one per thread
+  std::vector<SearchScratch> scratch;                          // one per thread
   std::vector<std::vector<s_MatchParameter>> angleCandidates;  // per angle of the sweep
   std::vector<s_MatchParameter> candidates, refined, finals;
   std::vector<char> kept;  // per candidate: reached layer 0

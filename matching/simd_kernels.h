@@ -110,10 +110,18 @@ void ExactCorrelation(const ExactCorrelationJob& job) {
       const int16_t* rows = job.pairs + y * job.pairRowStep + 2 * static_cast<size_t>(x);
       Int32 acc[4];
       switch (groups) {
-        case 1: CorrelateBlock<1>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc); break;
-        case 2: CorrelateBlock<2>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc); break;
-        case 3: CorrelateBlock<3>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc); break;
-        default: CorrelateBlock<4>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc); break;
+        case 1:
+          CorrelateBlock<1>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc);
+          break;
+        case 2:
+          CorrelateBlock<2>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc);
+          break;
+        case 3:
+          CorrelateBlock<3>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc);
+          break;
+        default:
+          CorrelateBlock<4>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc);
+          break;
       }
       // Sums of at most 256 products of bytes stay below 2^24: exact in float.
       float values[block];

@@ -80,7 +80,8 @@ void SubPixelStep(std::vector<s_MatchParameter>& records, int best, double angle
   constexpr float kWindowMargin = 3;
   const cv::Point2f half(templSize.width * 0.5f, templSize.height * 0.5f);
   const cv::Point2f centre = cv::Point2f(b.position) + half;
-  b.position = cv::Point2d(ptRotatePt2f(centre, cv::Point2f(kWindowMargin, kWindowMargin), turn * corvina_internal::kPi / 180) - half);
+  b.position = cv::Point2d(
+      ptRotatePt2f(centre, cv::Point2f(kWindowMargin, kWindowMargin), turn * corvina_internal::kPi / 180) - half);
   b.angle += turn;
 }
 

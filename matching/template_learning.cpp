@@ -39,7 +39,8 @@ void LevelStatistics(const cv::Mat& level, cv::Scalar& mean, double& variance) {
   }
   const uint64_t n = level.total();
   // n * squares - sum^2 is the exact numerator of the variance times n^2.
-  const unsigned __int128 spread = static_cast<unsigned __int128>(n) * squares - static_cast<unsigned __int128>(sum) * sum;
+  const unsigned __int128 spread =
+      static_cast<unsigned __int128>(n) * squares - static_cast<unsigned __int128>(sum) * sum;
   mean = cv::Scalar(static_cast<double>(sum) / static_cast<double>(n));
   variance = static_cast<double>(spread) / (static_cast<double>(n) * static_cast<double>(n));
 }

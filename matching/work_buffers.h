@@ -41,17 +41,15 @@ class WorkBuffer {
 
 // Everything the raw correlation and the normalisation need between calls.
 struct CorrelationBuffers {
-  WorkBuffer<double> sum, sqsum;       // integral images of the searched image
-  WorkBuffer<int16_t> pairs;           // pixel-pair image of the exact kernel
+  WorkBuffer<double> sum, sqsum;  // integral images of the searched image
+  WorkBuffer<int16_t> pairs;      // pixel-pair image of the exact kernel
 
   void Trim() {
     sum.Trim();
     sqsum.Trim();
     pairs.Trim();
   }
-  size_t BytesHeld() const {
-    return sum.BytesHeld() + sqsum.BytesHeld() + pairs.BytesHeld();
-  }
+  size_t BytesHeld() const { return sum.BytesHeld() + sqsum.BytesHeld() + pairs.BytesHeld(); }
 };
 
 }  // namespace templateMatching

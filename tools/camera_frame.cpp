@@ -21,12 +21,9 @@ constexpr FormatName kFormats[] = {
 // Bytes per pixel of plane 0, the plane the library reads.
 size_t Plane0BytesPerPixel(int32_t pixelFormat) {
   switch (pixelFormat) {
-    case PIXEL_FMT_Y16:
-      return 2;
-    case PIXEL_FMT_RGB24:
-      return 3;
-    default:
-      return 1;
+    case PIXEL_FMT_Y16: return 2;
+    case PIXEL_FMT_RGB24: return 3;
+    default: return 1;
   }
 }
 

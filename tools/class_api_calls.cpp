@@ -4,9 +4,9 @@
 #include <memory>
 
 #include <corvina/base_matcher.h>
+#include <corvina/pattern_matcher.h>
 #include "matcher/frame_region.h"
 #include "matcher_calls.h"
-#include <corvina/pattern_matcher.h>
 #include "tool_error.h"
 
 namespace {

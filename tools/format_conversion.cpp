@@ -79,11 +79,8 @@ CameraFrame ConvertFrame(const CameraFrame& frame, int32_t pixelFormat) {
       std::memcpy(dst, g, pixels);
       std::memset(dst + pixels, kNeutralChroma, out.bytes.size() - pixels);
       break;
-    case PIXEL_FMT_Y8:
-      std::memcpy(dst, g, pixels);
-      break;
-    default:
-      throw UsageError(std::string("cannot convert to pixel format ") + PixelFormatName(pixelFormat));
+    case PIXEL_FMT_Y8: std::memcpy(dst, g, pixels); break;
+    default: throw UsageError(std::string("cannot convert to pixel format ") + PixelFormatName(pixelFormat));
   }
   return out;
 }

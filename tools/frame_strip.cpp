@@ -11,7 +11,7 @@ namespace {
 constexpr int kPlotHeight = 80;
 constexpr int kLeft = 44;  // room for the axis labels
 constexpr int kRight = 8;
-constexpr int kTop = 18;   // room for the title line
+constexpr int kTop = 18;  // room for the title line
 constexpr int kBottom = 6;
 const cv::Scalar kBackground(24, 24, 24);
 const cv::Scalar kGrid(70, 70, 70);
@@ -53,9 +53,7 @@ cv::Mat DrawPlot(int width, const FrameSeries& s) {
   const double span = ceiling > s.floor ? ceiling - s.floor : 1.0;
   const int frames = static_cast<int>(s.values.size());
   const double plotWidth = width - kLeft - kRight;
-  const auto x = [&](int frame) {
-    return kLeft + (frames > 1 ? plotWidth * frame / (frames - 1) : 0.0);
-  };
+  const auto x = [&](int frame) { return kLeft + (frames > 1 ? plotWidth * frame / (frames - 1) : 0.0); };
   const auto y = [&](double value) {
     const double clamped = std::min(std::max(value, s.floor), ceiling);
     return kTop + kPlotHeight * (1.0 - (clamped - s.floor) / span);

@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool HasImageExtension(const fs::path& path) {
-  static const char* const kExtensions[] = {".png", ".jpg", ".jpeg", ".bmp", ".tif",
-                                            ".tiff", ".pgm", ".ppm", ".pnm", ".webp"};
+  static const char* const kExtensions[] = {".png",  ".jpg", ".jpeg", ".bmp", ".tif",
+                                            ".tiff", ".pgm", ".ppm",  ".pnm", ".webp"};
   std::string ext = path.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
   return std::find(std::begin(kExtensions), std::end(kExtensions), ext) != std::end(kExtensions);
@@ -62,8 +62,7 @@ CameraFrame DecodeImage(const std::string& path) {
       frame.pixelFormat = PIXEL_FMT_Y8;
       packed = image;
       break;
-    case CV_16UC1:
-      return FrameFromSamples16(image);
+    case CV_16UC1: return FrameFromSamples16(image);
     case CV_8UC3:
       frame.pixelFormat = PIXEL_FMT_RGB24;
       cv::cvtColor(image, packed, cv::COLOR_BGR2RGB);

@@ -76,8 +76,10 @@ int Run(int argc, const char* const* argv) {
     if (ec) throw InputError("cannot create directory '" + options.annotateDir + "': " + ec.message());
   }
 
-  std::cerr << "corvina-track: " << (generated ? (options.rotatingScene ? "generated rotating sequence " : "generated sequence ") : "") << frame.width << "x" << frame.height
-            << " " << PixelFormatName(format) << ", template " << RectText(rect) << "\n";
+  std::cerr << "corvina-track: "
+            << (generated ? (options.rotatingScene ? "generated rotating sequence " : "generated sequence ") : "")
+            << frame.width << "x" << frame.height << " " << PixelFormatName(format) << ", template " << RectText(rect)
+            << "\n";
 
   TrackerSession session(options.classSearch);
   session.Learn(frame, rect);

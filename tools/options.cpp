@@ -106,23 +106,34 @@ Options ParseOptions(int argc, const char* const* argv) {
       {"--overview", [&](const std::string& v) { options.overviewPath = v; }},
       {"--write-raw", [&](const std::string& v) { options.rawOutputPath = v; }},
       {"--check-accuracy",
-       [&](const std::string& v) { options.accuracyLimit = ParseNumber(v, "--check-accuracy", "a distance in pixels", 0, HUGE_VAL); }},
+       [&](const std::string& v) {
+         options.accuracyLimit = ParseNumber(v, "--check-accuracy", "a distance in pixels", 0, HUGE_VAL);
+       }},
       {"--check-angle",
-       [&](const std::string& v) { options.angleLimit = ParseNumber(v, "--check-angle", "an angle in degrees", 0, HUGE_VAL); }},
+       [&](const std::string& v) {
+         options.angleLimit = ParseNumber(v, "--check-angle", "an angle in degrees", 0, HUGE_VAL);
+       }},
       {"--scene", [&](const std::string& v) { options.rotatingScene = ParseScene(v); }},
       {"--tolerance",
-       [&](const std::string& v) { search().toleranceAngle = ParseNumber(v, "--tolerance", "degrees from 0 to 180", 0, 180); }},
+       [&](const std::string& v) {
+         search().toleranceAngle = ParseNumber(v, "--tolerance", "degrees from 0 to 180", 0, 180);
+       }},
       {"--max-targets",
        [&](const std::string& v) {
          const long n = ParseInteger(v, "--max-targets");
          if (n < 0 || n > 1000) throw UsageError("--max-targets wants a count from 0 to 1000, not '" + v + "'");
          search().maxTargets = static_cast<int>(n);
        }},
-      {"--min-score", [&](const std::string& v) { search().minScore = ParseNumber(v, "--min-score", "a score from -1 to 1", -1, 1); }},
+      {"--min-score",
+       [&](const std::string& v) { search().minScore = ParseNumber(v, "--min-score", "a score from -1 to 1", -1, 1); }},
       {"--max-overlap",
-       [&](const std::string& v) { search().maxOverlap = ParseNumber(v, "--max-overlap", "a fraction from 0 to 1", 0, 1); }},
+       [&](const std::string& v) {
+         search().maxOverlap = ParseNumber(v, "--max-overlap", "a fraction from 0 to 1", 0, 1);
+       }},
       {"--min-area",
-       [&](const std::string& v) { search().minReducedArea = ParseNumber(v, "--min-area", "an area of at least 1 pixel", 1, HUGE_VAL); }},
+       [&](const std::string& v) {
+         search().minReducedArea = ParseNumber(v, "--min-area", "an area of at least 1 pixel", 1, HUGE_VAL);
+       }},
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];

@@ -19,8 +19,8 @@ struct RawLayout {
 // them, the search runs through a PatternMatcher of these settings instead
 // of the exported operations; the rest keep the exported operations' values.
 struct ClassSearch {
-  double toleranceAngle = 0.0;   // degrees either way
-  int maxTargets = 6;            // 0: no limit
+  double toleranceAngle = 0.0;  // degrees either way
+  int maxTargets = 6;           // 0: no limit
   double minScore = 0.5;
   double maxOverlap = 0.1;
   double minReducedArea = 256.0;  // template area bound at the top pyramid layer
@@ -28,20 +28,20 @@ struct ClassSearch {
 };
 
 struct Options {
-  std::vector<std::string> inputs;      // empty: the generated default sequence
-  std::optional<tagRect32S> rect;       // template rectangle in the first frame
-  std::optional<int32_t> pixelFormat;   // handed to the library; default: the input's own
-  std::optional<RawLayout> raw;         // the input is one file of raw frames
-  int relearnEvery = 0;                 // 0: learn once from the first frame
-  int maxFrames = 0;                    // 0: every frame (the default sequence: 120)
-  std::string csvPath;                  // empty: standard output
-  std::string annotateDir;              // empty: no annotated frames
+  std::vector<std::string> inputs;     // empty: the generated default sequence
+  std::optional<tagRect32S> rect;      // template rectangle in the first frame
+  std::optional<int32_t> pixelFormat;  // handed to the library; default: the input's own
+  std::optional<RawLayout> raw;        // the input is one file of raw frames
+  int relearnEvery = 0;                // 0: learn once from the first frame
+  int maxFrames = 0;                   // 0: every frame (the default sequence: 120)
+  std::string csvPath;                 // empty: standard output
+  std::string annotateDir;             // empty: no annotated frames
   int annotateEvery = 1;
-  std::string overviewPath;             // empty: none (the default sequence: corvina-overview.png)
-  std::string rawOutputPath;            // empty: the frames handed to the library are not kept
-  std::optional<double> accuracyLimit;  // default sequence only: largest centre error allowed
-  std::optional<double> angleLimit;     // default sequence only: largest angle error allowed
-  bool rotatingScene = false;           // default sequence only: the target turns as it moves
+  std::string overviewPath;                // empty: none (the default sequence: corvina-overview.png)
+  std::string rawOutputPath;               // empty: the frames handed to the library are not kept
+  std::optional<double> accuracyLimit;     // default sequence only: largest centre error allowed
+  std::optional<double> angleLimit;        // default sequence only: largest angle error allowed
+  bool rotatingScene = false;              // default sequence only: the target turns as it moves
   std::optional<ClassSearch> classSearch;  // empty: the exported operations
   bool help = false;
 };

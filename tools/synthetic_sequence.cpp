@@ -55,8 +55,8 @@ cv::Mat Clouds(cv::RNG& rng, int width, int height) {
   rng.fill(fine, cv::RNG::NORMAL, 0.0, 1.0);
   cv::GaussianBlur(coarse, coarse, cv::Size(), 9.0);
   cv::GaussianBlur(fine, fine, cv::Size(), 2.5);
-  cv::Mat clouds = coarse / (cv::norm(coarse) / std::sqrt(coarse.total())) +
-                   0.5 * fine / (cv::norm(fine) / std::sqrt(fine.total()));
+  cv::Mat clouds =
+      coarse / (cv::norm(coarse) / std::sqrt(coarse.total())) + 0.5 * fine / (cv::norm(fine) / std::sqrt(fine.total()));
   return clouds;
 }
 

@@ -13,7 +13,7 @@
 #include "tool_error.h"
 
 bool LooksLikeVideo(const std::string& path) {
-  static const char* const kExtensions[] = {".avi", ".mp4", ".mkv", ".mov", ".webm", ".mpg",
+  static const char* const kExtensions[] = {".avi",  ".mp4", ".mkv", ".mov", ".webm", ".mpg",
                                             ".mpeg", ".m4v", ".wmv", ".flv", ".ogv"};
   std::string ext = std::filesystem::path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -27,8 +27,7 @@ namespace {
 // Opening tries every backend in turn, and each one that cannot read the
 // file logs its own complaint; the tool reports the outcome in one line.
 void OpenQuietly(cv::VideoCapture& capture, const std::string& path) {
-  const cv::utils::logging::LogLevel previous =
-      cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
+  const cv::utils::logging::LogLevel previous = cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
   try {
     capture.open(path);
   } catch (...) {

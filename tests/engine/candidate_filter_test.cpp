@@ -28,6 +28,7 @@ std::vector<double> Scores(const std::vector<s_MatchParameter>& list) {
 }  // namespace
 
 TEST(FilterWithScore, SortsAndCutsTheWeakTail) {
+  // clang-format off
   struct Case {
     const char* what;
     std::vector<double> scores;
@@ -40,6 +41,7 @@ TEST(FilterWithScore, SortsAndCutsTheWeakTail) {
       {"equal to the bound stays", {0.4, 0.5, 0.7, 0.2}, 0.5, {0.7, 0.5}},
       {"negative scores", {-0.2, 0.1, -0.9}, -0.5, {0.1, -0.2}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<s_MatchParameter> list;
@@ -50,6 +52,7 @@ TEST(FilterWithScore, SortsAndCutsTheWeakTail) {
 }
 
 TEST(FilterWithRotatedRect, RemovesTheLoserOfEveryOverlappingPair) {
+  // clang-format off
   struct Case {
     const char* what;
     std::vector<s_MatchParameter> candidates;
@@ -96,6 +99,7 @@ TEST(FilterWithRotatedRect, RemovesTheLoserOfEveryOverlappingPair) {
        {Candidate(0.5, 0, 0, 10, 10), Candidate(0.9, 5, 0, 10, 10), Candidate(0.3, -5, 0, 10, 10)}, 1, 0.1,
        {1}},
   };
+  // clang-format on
   for (Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (size_t i = 0; i < c.candidates.size(); ++i) c.candidates[i].position.x = static_cast<double>(i);

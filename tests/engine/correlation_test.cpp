@@ -49,9 +49,8 @@ TEST(MatchTemplate, EqualsThePearsonCoefficientOnBothKernels) {
   struct Case {
     cv::Size templ, image;
   } cases[] = {
-      {{5, 1}, {30, 9}},    {{1, 6}, {11, 25}},  {{3, 3}, {20, 17}},   {{7, 4}, {33, 21}},
-      {{16, 16}, {48, 40}}, {{13, 8}, {40, 31}}, {{17, 16}, {50, 30}}, {{31, 9}, {45, 27}},
-      {{40, 40}, {60, 55}}, {{64, 48}, {80, 70}},
+      {{5, 1}, {30, 9}},   {{1, 6}, {11, 25}},   {{3, 3}, {20, 17}},  {{7, 4}, {33, 21}},   {{16, 16}, {48, 40}},
+      {{13, 8}, {40, 31}}, {{17, 16}, {50, 30}}, {{31, 9}, {45, 27}}, {{40, 40}, {60, 55}}, {{64, 48}, {80, 70}},
   };
   cv::RNG rng(17);
   for (const Case& c : cases) {
@@ -98,7 +97,8 @@ TEST(MatchTemplate, ScaledCopiesScorePlusOrMinusOne) {
     image(window).convertTo(templ, CV_8U, c.alpha, c.beta);
     s_TemplData data = LearnAll(templ);
     for (const bool vectorKernel : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "T = " << c.alpha << " I + " << c.beta << (vectorKernel ? " vector" : " library"));
+      SCOPED_TRACE(testing::Message() << "T = " << c.alpha << " I + " << c.beta
+                                      << (vectorKernel ? " vector" : " library"));
       cv::Mat result;
       MatchTemplate(const_cast<cv::Mat&>(image), &data, result, 0, vectorKernel);
       // 0.5 I + 100 rounds to whole grey levels: nearly, not exactly, a copy.

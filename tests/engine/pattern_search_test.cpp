@@ -75,10 +75,9 @@ TEST(PatternSearch, AngleSweepEndsAtTheFirstStepPastTheTolerance) {
     double tolerance;
     int steps;  // the target is turned by this many steps, counter-clockwise
   } cases[] = {
-      {{20, 12}, 10, 2},   // 11.4212 > 10
-      {{20, 12}, 10, -2},
-      {{12, 20}, 3, 1},    // 5.7106 > 3
-      {{40, 6}, 10, -4},   // step 2.8624: 11.4496 > 10
+      {{20, 12}, 10, 2},                     // 11.4212 > 10
+      {{20, 12}, 10, -2}, {{12, 20}, 3, 1},  // 5.7106 > 3
+      {{40, 6}, 10, -4},                     // step 2.8624: 11.4496 > 10
       {{40, 6}, 10, 3},
   };
   for (const Case& c : cases) {

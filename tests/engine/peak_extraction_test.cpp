@@ -48,9 +48,9 @@ TEST(GetNextMaxLoc, BothFormsFollowTheSuppressAndScanReference) {
     cv::Size map, templ;
     double maxOverlap;
   } cases[] = {
-      {{40, 30}, {3, 3}, 0.0},    {{97, 61}, {5, 4}, 0.1},   {{64, 48}, {8, 6}, 0.0},  {{120, 90}, {7, 9}, 0.5},
-      {{50, 200}, {4, 11}, 0.3},  {{11, 9}, {6, 5}, 0.0},    {{33, 17}, {2, 2}, 0.9},  {{200, 150}, {10, 10}, 0.1},
-      {{25, 25}, {1, 1}, 0.0},    {{81, 80}, {20, 20}, 0.0},
+      {{40, 30}, {3, 3}, 0.0},   {{97, 61}, {5, 4}, 0.1},   {{64, 48}, {8, 6}, 0.0}, {{120, 90}, {7, 9}, 0.5},
+      {{50, 200}, {4, 11}, 0.3}, {{11, 9}, {6, 5}, 0.0},    {{33, 17}, {2, 2}, 0.9}, {{200, 150}, {10, 10}, 0.1},
+      {{25, 25}, {1, 1}, 0.0},   {{81, 80}, {20, 20}, 0.0},
   };
   cv::RNG rng(7);
   for (const Case& c : cases) {
@@ -147,8 +147,8 @@ TEST(GetNextMaxLoc, OverlapOfOneOrMoreOrNaNSuppressesNothing) {
   double top;
   cv::Point peak;
   cv::minMaxLoc(original, nullptr, &top, nullptr, &peak);
-  for (const double maxOverlap : {1.0, 1.5, 3.0, 1e300, std::numeric_limits<double>::infinity(),
-                                  std::numeric_limits<double>::quiet_NaN()}) {
+  for (const double maxOverlap :
+       {1.0, 1.5, 3.0, 1e300, std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN()}) {
     SCOPED_TRACE(maxOverlap);
     cv::Mat plain = original.clone();
     double value = 0;

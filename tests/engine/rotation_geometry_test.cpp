@@ -87,8 +87,8 @@ TEST(GetRotatedROI, UnturnedWindowHoldsImagePixelsAndZeroesOutside) {
   for (int y = 0; y < image.rows; ++y)
     for (int x = 0; x < image.cols; ++x) image.at<uint8_t>(y, x) = static_cast<uint8_t>(1 + (x * 7 + y * 13) % 250);
   const cv::Size templ(9, 6);
-  for (const cv::Point corner : {cv::Point(10, 8), cv::Point(3, 3), cv::Point(0, 1), cv::Point(35, 27),
-                                 cv::Point(-20, 5), cv::Point(39, 29)}) {
+  for (const cv::Point corner :
+       {cv::Point(10, 8), cv::Point(3, 3), cv::Point(0, 1), cv::Point(35, 27), cv::Point(-20, 5), cv::Point(39, 29)}) {
     SCOPED_TRACE(corner);
     cv::Mat roi;
     GetRotatedROI(image, templ, cv::Point2f(corner), 0.0, roi);
@@ -169,7 +169,8 @@ TEST(CopyShifted, EqualsTheUnturnedWarpForWholePixelShifts) {
 TEST(CopyShifted, RotatedRoiAtAngleZeroMatchesTheWarp) {
   cv::RNG rng(10);
   cv::Mat image = RandomImage(60, 70, rng);
-  for (const cv::Point2f topLeft : {cv::Point2f(10, 12), cv::Point2f(-2, 30), cv::Point2f(55, 50), cv::Point2f(3.5f, 4)}) {
+  for (const cv::Point2f topLeft :
+       {cv::Point2f(10, 12), cv::Point2f(-2, 30), cv::Point2f(55, 50), cv::Point2f(3.5f, 4)}) {
     cv::Mat roi;
     GetRotatedROI(image, cv::Size(16, 12), topLeft, 0.0, roi);
     // The general path: warp by the matrix built as the search builds it.

@@ -65,7 +65,11 @@ TEST(SearchThreads, CountIsClampedToItsRange) {
   EXPECT_EQ(matcher.searchThreads(), 1);
   const struct {
     int asked, kept;
-  } cases[] = {{0, 1}, {-5, 1}, {INT_MIN, 1}, {4, 4}, {PatternMatcher::kMaxSearchThreads, PatternMatcher::kMaxSearchThreads},
+  } cases[] = {{0, 1},
+               {-5, 1},
+               {INT_MIN, 1},
+               {4, 4},
+               {PatternMatcher::kMaxSearchThreads, PatternMatcher::kMaxSearchThreads},
                {INT_MAX, PatternMatcher::kMaxSearchThreads}};
   for (const auto& c : cases) {
     matcher.setSearchThreads(c.asked);

@@ -63,9 +63,7 @@ TEST(SubPixEsimation, RecoversTheMaximumOfAnExactQuadratic) {
 TEST(SubPixEsimation, SymmetricScoresGiveTheBestRecordItself) {
   // Even in dx, dy and the angle slice, falling off from the centre, and not
   // quadratic.
-  const auto f = [](int dx, int dy, int k) {
-    return std::exp(-0.7 * dx * dx - 0.4 * dy * dy) * (k == 0 ? 0.9 : 0.75);
-  };
+  const auto f = [](int dx, int dy, int k) { return std::exp(-0.7 * dx * dx - 0.4 * dy * dy) * (k == 0 ? 0.9 : 0.75); };
   std::vector<s_MatchParameter> records = Records(5, 2, 3, 2, 12.5, 2.8624, f);
   double x = 0, y = 0, angle = 0;
   SubPixEsimation(&records, &x, &y, &angle, 2.8624, 2);
@@ -111,8 +109,7 @@ TEST(SubPixEsimation, NeighbouringSlicesSitAroundTheirOwnPeaks) {
     records[j].angle = a0 + (j - 1) * step;
     for (int dx = -1; dx <= 1; ++dx)
       for (int dy = -1; dy <= 1; ++dy)
-        records[j].neighbourScores[dx + 1][dy + 1] =
-            f(peaks[j].x + dx, peaks[j].y + dy, records[j].angle * kDegToRad);
+        records[j].neighbourScores[dx + 1][dy + 1] = f(peaks[j].x + dx, peaks[j].y + dy, records[j].angle * kDegToRad);
   }
   double x = 0, y = 0, angle = 0;
   SubPixEsimation(&records, &x, &y, &angle, step, 1);
@@ -184,7 +181,8 @@ TEST(SubPixelStep, WhichFitRunsAndWhatIsTaken) {
       r[j].position = cv::Point2d(3, 3);
       r[j].angle = 5.0 + k * step;
       for (int dx = -1; dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy) r[j].neighbourScores[dx + 1][dy + 1] = f(3 + dx, 3 + dy, r[j].angle * kDegToRad);
+        for (int dy = -1; dy <= 1; ++dy)
+          r[j].neighbourScores[dx + 1][dy + 1] = f(3 + dx, 3 + dy, r[j].angle * kDegToRad);
       r[j].score = r[j].neighbourScores[1][1];
     }
     if (neighbourOnBorder) r[0].isOnBorder = true;
@@ -219,8 +217,8 @@ TEST(SubPixelStep, WhichFitRunsAndWhatIsTaken) {
   SubPixelStep(r, 1, step, templ);
   EXPECT_NEAR(r[1].angle, 5.0 + turn, 1e-9);
   const cv::Point2f centreBefore(static_cast<float>(3 + fitX + 16), static_cast<float>(3 + fitY + 16));
-  const cv::Point2f centreAfter = ptRotatePt2f(cv::Point2f(r[1].position) + cv::Point2f(16, 16), cv::Point2f(3, 3),
-                                               -turn * kDegToRad);
+  const cv::Point2f centreAfter =
+      ptRotatePt2f(cv::Point2f(r[1].position) + cv::Point2f(16, 16), cv::Point2f(3, 3), -turn * kDegToRad);
   EXPECT_NEAR(centreAfter.x, centreBefore.x, 1e-4);
   EXPECT_NEAR(centreAfter.y, centreBefore.y, 1e-4);
   EXPECT_GT(std::hypot(r[1].position.x - 3 - fitX, r[1].position.y - 3 - fitY), 0.1);

@@ -85,9 +85,16 @@ TEST(TopLayerForArea, BoundsBeyondEveryAreaAndBelowZeroAreDefined) {
     double minReducedArea;
     int top;
   } cases[] = {
-      {4096, 0.0, 7},     {4096, 0.99, 7},   {4096, -1.0, 7},    {4096, -inf, 7},
-      {4096, std::numeric_limits<double>::quiet_NaN(), 7},       {4096, 4096.0, 0},
-      {4096, 1e300, 0},   {4096, inf, 0},    {INT_MAX, 1e19, 0}, {INT_MAX, 2.1e9, 1},
+      {4096, 0.0, 7},
+      {4096, 0.99, 7},
+      {4096, -1.0, 7},
+      {4096, -inf, 7},
+      {4096, std::numeric_limits<double>::quiet_NaN(), 7},
+      {4096, 4096.0, 0},
+      {4096, 1e300, 0},
+      {4096, inf, 0},
+      {INT_MAX, 1e19, 0},
+      {INT_MAX, 2.1e9, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.area << " bound " << c.minReducedArea);

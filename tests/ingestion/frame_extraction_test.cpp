@@ -18,9 +18,9 @@ constexpr uint8_t kSentinel8 = 0xA5;
 struct TestFrame {
   int width = 0;
   int height = 0;
-  std::vector<uint8_t> bytes;      // formats 3 and 11
-  std::vector<uint8_t> rgb;        // format 9
-  std::vector<uint16_t> samples;   // format 12
+  std::vector<uint8_t> bytes;     // formats 3 and 11
+  std::vector<uint8_t> rgb;       // format 9
+  std::vector<uint16_t> samples;  // format 12
 
   TestFrame(int w, int h, uint32_t seed) : width(w), height(h) {
     std::mt19937 rng(seed);
@@ -304,9 +304,9 @@ TEST(FrameExtractionResampling, InterpolatesBetweenPixels) {
     f.width = width;
     f.height = height;
     f.pixelFormat = c.format;
-    f.data0 = c.format == PIXEL_FMT_Y16   ? reinterpret_cast<const uint8_t*>(samples.data())
+    f.data0 = c.format == PIXEL_FMT_Y16  ? reinterpret_cast<const uint8_t*>(samples.data())
               : c.format == PIXEL_FMT_Y8 ? bytes.data()
-                                          : rgb.data();
+                                         : rgb.data();
     // Block 9 x 5 at factor 2: 4 x 2 outputs at u = 0, 2.25, 4.5, 6.75 and v = 0, 2.5.
     std::vector<uint16_t> out(9, kSentinel16);
     tagMINMAXRECT clip{};
@@ -448,9 +448,8 @@ TEST(FrameExtractionLimit, FramesBeyondTheClipRangeYieldNothing) {
   for (const Size& s : sizes) {
     const TestFrame frame(s.width, s.height, 4242u);
     const bool fits = s.width <= QV_FRAME_MAX_SIDE && s.height <= QV_FRAME_MAX_SIDE;
-    const tagRect32S requests[] = {{100 % s.width, 0, 20, 2},
-                                   {s.width - 30, s.height - 2, 40, 5},
-                                   {0, 0, s.width, s.height}};
+    const tagRect32S requests[] = {
+        {100 % s.width, 0, 20, 2}, {s.width - 30, s.height - 2, 40, 5}, {0, 0, s.width, s.height}};
     for (const tagRect32S& rect : requests) {
       for (const int32_t format : kKnownFormats) {
         SCOPED_TRACE(testing::Message() << s.width << " x " << s.height << ", request (" << rect.x << ", " << rect.y

@@ -37,7 +37,7 @@ TEST(SearchWindow, SevenObjectSizesCentredOnTheObject) {
     tagRect32S expected;
   } cases[] = {
       {100.f, 80.f, 10.f, 6.f, {65, 59, 70, 42}},
-      {10.2f, 5.0f, 4.f, 4.f, {-3, -9, 28, 28}},  // -3.8 truncates toward zero
+      {10.2f, 5.0f, 4.f, 4.f, {-3, -9, 28, 28}},      // -3.8 truncates toward zero
       {100.f, 100.f, 10.9f, 10.f, {61, 65, 76, 70}},  // 76.3 truncated
       {0.f, 0.f, 0.f, 0.f, {0, 0, 0, 0}},
   };
@@ -55,7 +55,7 @@ TEST(SearchWindow, SevenObjectSizesCentredOnTheObject) {
 TEST(SearchWindow, RefusesStatusesWithoutAWindowInIntegers) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  const tagObjectStatus cases[] = {StatusAt(nan, 10, 8, 8), StatusAt(10, inf, 8, 8), StatusAt(10, 10, -inf, 8),
+  const tagObjectStatus cases[] = {StatusAt(nan, 10, 8, 8),  StatusAt(10, inf, 8, 8),  StatusAt(10, 10, -inf, 8),
                                    StatusAt(10, 10, 8, nan), StatusAt(3e9f, 10, 8, 8), StatusAt(10, 10, 1e30f, 8)};
   for (const tagObjectStatus& status : cases) {
     tagRect32S window{};
@@ -309,7 +309,8 @@ TEST(Process, StatusWithoutAFiniteWindowSearchesNothing) {
   FrameBuffer frame(scene, PIXEL_FMT_Y8);
   Matcher_SetTemplate(h.get(), frame.frame(), Rect(60, 40, 20, 20));
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  for (const tagObjectStatus& s : {StatusAt(nan, 50, 20, 20), StatusAt(70, 50, std::numeric_limits<float>::infinity(), 20)}) {
+  for (const tagObjectStatus& s :
+       {StatusAt(nan, 50, 20, 20), StatusAt(70, 50, std::numeric_limits<float>::infinity(), 20)}) {
     tagObjectStatus status = s;
     Output out;
     out.record.targetCount = 99;

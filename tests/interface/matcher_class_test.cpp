@@ -140,8 +140,7 @@ TEST(Match, RefusalsComeInTheirOrderAndLeaveNoTargets) {
        scene(cv::Rect(0, 0, 30, 12)), -2},
       {"larger both ways", scene(cv::Rect(0, 0, 20, 20)).clone(), true, scene(cv::Rect(0, 0, 10, 10)), -3},
       {"wider, same height", scene(cv::Rect(0, 0, 20, 10)).clone(), true, scene(cv::Rect(0, 0, 19, 10)), -3},
-      {"too large and not learned", scene(cv::Rect(0, 0, 20, 20)).clone(), false, scene(cv::Rect(0, 0, 10, 10)),
-       -3},
+      {"too large and not learned", scene(cv::Rect(0, 0, 20, 20)).clone(), false, scene(cv::Rect(0, 0, 10, 10)), -3},
       {"not learned", scene(cv::Rect(0, 0, 10, 10)).clone(), false, scene, -4},
   };
   for (const Case& c : cases) {

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include <corvina/ingestion/frame_extraction.h>
-#include "matcher/frame_region.h"
 #include <corvina/matcher_api.h>
 #include <corvina/pattern_matcher.h>
+#include "matcher/frame_region.h"
 #include "support/handle_helpers.h"
 #include "support/test_scenes.h"
 

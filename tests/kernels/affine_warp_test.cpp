@@ -100,7 +100,8 @@ TEST(AffineWarp, SearchWindowsAndRotatedLevels) {
     const double angle = rng.uniform(-180.0, 180.0);
     const cv::Point2f centre((level.cols - 1) * 0.5f, (level.rows - 1) * 0.5f);
     cv::Matx23d m = cv::getRotationMatrix2D(centre, angle, 1.0);
-    const cv::Point2f corner(static_cast<float>(rng.uniform(-8.0, 120.0)), static_cast<float>(rng.uniform(-8.0, 120.0)));
+    const cv::Point2f corner(static_cast<float>(rng.uniform(-8.0, 120.0)),
+                             static_cast<float>(rng.uniform(-8.0, 120.0)));
     m(0, 2) -= corner.x - 3;
     m(1, 2) -= corner.y - 3;
     ASSERT_EQ(Mismatches(level, m, cv::Size(38, 38), 0), 0) << angle << " " << corner;

@@ -61,8 +61,8 @@ TEST(KernelSets, ExactKernelEqualsTheScalarReference) {
         CrossCorrelateExact8u(image, templ, ours, buffers, set);
         CrossCorrelateExact8uScalar(image, templ, scalar);
         ASSERT_EQ(ours.size(), scalar.size());
-        ASSERT_EQ(cv::norm(ours, scalar, cv::NORM_INF), 0.0) << set.name << " " << tw << "x" << th << " in "
-                                                             << image.size();
+        ASSERT_EQ(cv::norm(ours, scalar, cv::NORM_INF), 0.0)
+            << set.name << " " << tw << "x" << th << " in " << image.size();
       }
     }
   }

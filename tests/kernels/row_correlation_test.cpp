@@ -91,8 +91,8 @@ TEST(CrossCorrelate8u, ReusesAResultOfTheRightShapeAndClearsIt) {
     EXPECT_EQ(cv::norm(result, ref, cv::NORM_INF), 0.0);
 
     // A result of another shape or type is replaced by one of the right kind.
-    for (cv::Mat other : {cv::Mat(7, 8, CV_32FC1, cv::Scalar(5.f)), cv::Mat(7, 7, CV_64FC1, cv::Scalar(5.0)),
-                          cv::Mat()}) {
+    for (cv::Mat other :
+         {cv::Mat(7, 8, CV_32FC1, cv::Scalar(5.f)), cv::Mat(7, 7, CV_64FC1, cv::Scalar(5.0)), cv::Mat()}) {
       kernel(image, templ, other);
       ASSERT_EQ(other.type(), CV_32FC1);
       ASSERT_EQ(other.size(), cv::Size(7, 7));

@@ -17,10 +17,10 @@
 
 using namespace templateMatching;
 using corvina_test::CreateHandle;
+using corvina_test::FrameBuffer;
 using corvina_test::Handle;
 using corvina_test::Output;
 using corvina_test::StatusAt;
-using corvina_test::FrameBuffer;
 using corvina_test::TexturedScene;
 
 namespace {

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "support/handle_helpers.h"
 #include "reliability/tracking_sequence.h"
+#include "support/handle_helpers.h"
 
 using namespace corvina_test;
 using namespace corvina_test;

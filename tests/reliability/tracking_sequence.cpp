@@ -25,7 +25,8 @@ std::vector<corvina_test::FrameBuffer> PanFrames(const SequenceSetup& setup) {
 TrackTrace TrackThrough(const SequenceSetup& setup, const std::vector<corvina_test::FrameBuffer>& frames) {
   Handle h = CreateHandle();
   const int x = (setup.width - setup.objectSize) / 2, y = (setup.height - setup.objectSize) / 2;
-  templateMatching::Matcher_SetTemplate(h.get(), frames[0].frame(), tagRect32S{x, y, setup.objectSize, setup.objectSize});
+  templateMatching::Matcher_SetTemplate(h.get(), frames[0].frame(),
+                                        tagRect32S{x, y, setup.objectSize, setup.objectSize});
   float cx = x + setup.objectSize * 0.5f, cy = y + setup.objectSize * 0.5f;
   TrackTrace trace;
   for (const corvina_test::FrameBuffer& frame : frames) {

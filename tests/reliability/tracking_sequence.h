@@ -14,8 +14,8 @@ struct SequenceSetup {
   uint32_t seed;        // scene
   int32_t pixelFormat;  // of every frame
   int frames;
-  int width, height;    // of each frame
-  int objectSize;       // square template, cut from the first frame's centre
+  int width, height;  // of each frame
+  int objectSize;     // square template, cut from the first frame's centre
 };
 
 // The frames of a pan two columns right and one row down per frame.

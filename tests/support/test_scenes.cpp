@@ -32,7 +32,9 @@ cv::Mat RandomImage(int rows, int cols, cv::RNG& rng, int lo, int hi) {
   return image;
 }
 
-void Paste(cv::Mat& scene, const cv::Mat& patch, int x, int y) { patch.copyTo(scene(cv::Rect(x, y, patch.cols, patch.rows))); }
+void Paste(cv::Mat& scene, const cv::Mat& patch, int x, int y) {
+  patch.copyTo(scene(cv::Rect(x, y, patch.cols, patch.rows)));
+}
 
 FrameBuffer::FrameBuffer(const cv::Mat& image, int32_t pixelFormat) {
   CV_Assert(image.type() == CV_8UC1 || image.type() == CV_8UC3);
@@ -88,7 +90,8 @@ cv::Mat GreyOf(const cv::Mat& image) {
   for (int y = 0; y < image.rows; ++y) {
     const uint8_t* src = image.ptr<uint8_t>(y);
     uint8_t* dst = grey.ptr<uint8_t>(y);
-    for (int x = 0; x < image.cols; ++x) dst[x] = static_cast<uint8_t>((src[3 * x] + src[3 * x + 1] + src[3 * x + 2]) / 3);
+    for (int x = 0; x < image.cols; ++x)
+      dst[x] = static_cast<uint8_t>((src[3 * x] + src[3 * x + 1] + src[3 * x + 2]) / 3);
   }
   return grey;
 }

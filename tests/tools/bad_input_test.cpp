@@ -52,6 +52,7 @@ TEST_F(BadInput, OneLineAndTheExitCode) {
     int code;
     std::string message;  // a part of the error line
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"unknown format", {"--format", "yuv9"}, 2, "unknown pixel format 'yuv9'"},
       {"unknown raw format", {"--raw-size", "64x48", "--raw-format", "bgr", In("two.y8"), "--rect", "0,0,8,8"},
@@ -104,6 +105,7 @@ TEST_F(BadInput, OneLineAndTheExitCode) {
       {"video without videoio", {In("clip.avi"), "--rect", "0,0,8,8"}, 1, "this build has no OpenCV videoio"},
 #endif
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ToolOutcome o = RunTool(c.args, dir_);
@@ -131,11 +133,12 @@ TEST_F(BadInput, TheSummaryStatesHowTheSearchRan) {
   const std::vector<Case> cases = {
       {"exported operations", {}, "search: exported operations"},
       {"class API",
-       {"--tolerance", "10", "--max-targets", "3", "--min-score", "0.6", "--max-overlap", "0.2", "--min-area",
-        "128", "--subpixel"},
+       {"--tolerance", "10", "--max-targets", "3", "--min-score", "0.6", "--max-overlap", "0.2", "--min-area", "128",
+        "--subpixel"},
        "search: class API (tolerance 10 deg, max targets 3, min score 0.6, max overlap 0.2, min area 128, "
        "sub-pixel on)"},
-      {"one setting keeps the exported values of the rest", {"--max-targets", "0"},
+      {"one setting keeps the exported values of the rest",
+       {"--max-targets", "0"},
        "search: class API (tolerance 0 deg, max targets 0, min score 0.5, max overlap 0.1, min area 256, "
        "sub-pixel off)"},
   };
@@ -157,6 +160,7 @@ TEST_F(BadInput, TheSameFilesWithSoundArgumentsTrack) {
     const char* name;
     std::vector<std::string> args;
   };
+  // clang-format off
   const std::vector<Case> cases = {
       {"raw y8 as y16", {In("two.y8"), "--raw-size", "64x48", "--raw-format", "y8", "--format", "y16", "--rect",
                           "8,8,16,16"}},
@@ -166,6 +170,7 @@ TEST_F(BadInput, TheSameFilesWithSoundArgumentsTrack) {
       {"image", {In("first.pgm"), "--rect", "56,40,8,8"}},
 #endif
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ToolOutcome o = RunTool(c.args, dir_);

@@ -17,14 +17,10 @@ CameraFrame FrameOf(int32_t format, int width, int height, std::vector<uint8_t> 
 // the x257 samples; the RGB24 pixel 10,20,31 has the mean 61/3 = 20.
 CameraFrame Scene(int32_t format) {
   switch (format) {
-    case PIXEL_FMT_Y16:
-      return FrameOf(format, 2, 2, {0x00, 0x00, 0x14, 0x14, 0x80, 0x80, 0xFF, 0xFF});
-    case PIXEL_FMT_YUV420SP:
-      return FrameOf(format, 2, 2, {0, 20, 128, 255, 128, 128});
-    case PIXEL_FMT_RGB24:
-      return FrameOf(format, 2, 2, {0, 0, 0, 10, 20, 31, 128, 128, 128, 255, 255, 255});
-    default:
-      return FrameOf(format, 2, 2, {0, 20, 128, 255});
+    case PIXEL_FMT_Y16: return FrameOf(format, 2, 2, {0x00, 0x00, 0x14, 0x14, 0x80, 0x80, 0xFF, 0xFF});
+    case PIXEL_FMT_YUV420SP: return FrameOf(format, 2, 2, {0, 20, 128, 255, 128, 128});
+    case PIXEL_FMT_RGB24: return FrameOf(format, 2, 2, {0, 0, 0, 10, 20, 31, 128, 128, 128, 255, 255, 255});
+    default: return FrameOf(format, 2, 2, {0, 20, 128, 255});
   }
 }
 

@@ -51,9 +51,9 @@ TEST(NearestRankPercentile, RanksByHand) {
     int64_t expected;
   };
   const Case cases[] = {
-      {hundred, 50, 50}, {hundred, 99, 99}, {hundred, 100, 100}, {hundred, 0, 1},
-      {{5, 1, 3}, 50, 3},  // rank ceil(1.5) = 2
-      {{5, 1, 3}, 99, 5},  // rank ceil(2.97) = 3
+      {hundred, 50, 50},  {hundred, 99, 99},  {hundred, 100, 100},
+      {hundred, 0, 1},    {{5, 1, 3}, 50, 3},  // rank ceil(1.5) = 2
+      {{5, 1, 3}, 99, 5},                      // rank ceil(2.97) = 3
       {{42}, 99, 42},
   };
   for (const Case& c : cases) {

@@ -105,9 +105,9 @@ TEST(VideoInput, TracksAnMjpegClipAlongItsPath) {
       ASSERT_EQ(rows[i].frame, i);
       ASSERT_GT(rows[i].targets, 0);
       // The matcher's centre is the corner plus half the template size.
-      EXPECT_LE(std::hypot(rows[i].centerX - (Corner(i).x + kTarget * 0.5),
-                           rows[i].centerY - (Corner(i).y + kTarget * 0.5)),
-                1.0);
+      EXPECT_LE(
+          std::hypot(rows[i].centerX - (Corner(i).x + kTarget * 0.5), rows[i].centerY - (Corner(i).y + kTarget * 0.5)),
+          1.0);
     }
   }
   fs::remove_all(dir);

@@ -220,9 +220,7 @@ TEST_F(AngleTracks, DenseMeanAcrossTheSeam) {
 // azimuth, would lift every pitch and average 170 and -170 to 0.
 TEST_F(AngleTracks, PitchMeanAcrossItsSeam) {
   input_.camera.pixelAngle = 1.0f;
-  const struct {
-    float older, newer, mean;
-  } cases[] = {{170, -170, 180}, {-175, 179, -178}, {-1, 2, 0.5f}};
+  const struct { float older, newer, mean; } cases[] = {{170, -170, 180}, {-175, 179, -178}, {-1, 2, 0.5f}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.older << " then " << c.newer);
     Predict_CleanUpObjAglTrackInfo(&set_, 8);

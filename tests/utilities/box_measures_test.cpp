@@ -7,8 +7,7 @@
 namespace {
 
 tagRect32F ToRect32F(const tagRect32S& r) {
-  return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width),
-          static_cast<float>(r.height)};
+  return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.width), static_cast<float>(r.height)};
 }
 
 tagRect16S ToRect16S(const tagRect32S& r) {
@@ -134,8 +133,7 @@ TEST(OverlapFamily, CoincidenceOfCentredBoxes) {
       {"touching: 1 x 11 over 11 x 21", {5, 5}, {10, 10, 0}, {15, 5}, {10, 10, 0}, true, 11.0f / 231.0f, 0.0f},
       {"apart", {5, 5}, {10, 10, 0}, {16, 5}, {10, 10, 0}, false, 0.0f, 0.0f},
       // b spans 2 .. 8 and -1.5 .. 10: overlaps 6 and 10, enclosure 10 x 11.5.
-      {"different sizes", {5, 5}, {10, 10, 0}, {5, 4.25f}, {6, 11.5f, 0}, true, 7.0f * 11.0f / (12.5f * 11.0f),
-       4.0f},
+      {"different sizes", {5, 5}, {10, 10, 0}, {5, 4.25f}, {6, 11.5f, 0}, true, 7.0f * 11.0f / (12.5f * 11.0f), 4.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,8 +206,8 @@ TEST(PointInBox, MarginAndFarBound) {
   const tagRect32S box{0, 0, 10, 10};
   const Case cases[] = {
       {10, 5, 0, true},  // the far bound is x + width
-      {10.5f, 5, 0, false}, {10.5f, 5, 1, true}, {-1, 5, 0, false}, {-1, 5, 1, true},
-      {5, 11.5f, 1, false}, {0, 0, 0, true},
+      {10.5f, 5, 0, false}, {10.5f, 5, 1, true},  {-1, 5, 0, false},
+      {-1, 5, 1, true},     {5, 11.5f, 1, false}, {0, 0, 0, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.px << ", " << c.py << " margin " << c.margin);

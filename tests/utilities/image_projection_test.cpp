@@ -58,9 +58,7 @@ TEST(ScanField, BoundPairsWithAZeroAreDisabled) {
 
 TEST(AngleModel, CentreMapsToServoAngles) {
   const tgCameraParam camera = MakeCamera(0);
-  const struct {
-    tgServoParam servo;
-  } cases[] = {{{0, 0, 0, 0}}, {{30, 10, 0, 0}}, {{-150, -40, 5, 5}}};
+  const struct { tgServoParam servo; } cases[] = {{{0, 0, 0, 0}}, {{30, 10, 0, 0}}, {{-150, -40, 5, 5}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.servo.azimuth << ", " << c.servo.pitch);
     const tgPointPole pole = getDevicePoleFromImagePos({kCx, kCy}, camera, c.servo);
@@ -101,8 +99,8 @@ TEST(Projection, PixelRoundTrip) {
     const tgCameraParam camera = MakeCamera(model);
     for (const tgServoParam& servo : servos) {
       for (const tagPoint32F& pixel : pixels) {
-        SCOPED_TRACE(testing::Message() << "model " << int(model) << " servo " << servo.azimuth << ", "
-                                        << servo.pitch << " pixel " << pixel.x << ", " << pixel.y);
+        SCOPED_TRACE(testing::Message() << "model " << int(model) << " servo " << servo.azimuth << ", " << servo.pitch
+                                        << " pixel " << pixel.x << ", " << pixel.y);
         const tgPointPole pole = getDevicePoleFromImagePos(pixel, camera, servo);
         const tagPoint32F back = getImagePosFromDevicePole(pole, camera, servo);
         const float expectedX = model == 0 ? pixel.x : std::trunc(pixel.x);
@@ -125,9 +123,7 @@ TEST(MirrorModel, UnturnedTrainLooksAlongTheCameraRay) {
   const double expected[9] = {-1, 0, 0, 0, 1, 0, 0, 0, -1};
   for (int i = 0; i < 9; ++i) EXPECT_NEAR(M[i], expected[i], 1e-15) << i;
 
-  const struct {
-    int px, py;
-  } cases[] = {{323, 254}, {423, 204}, {23, 500}};
+  const struct { int px, py; } cases[] = {{323, 254}, {423, 204}, {23, 500}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.px << ", " << c.py);
     const double right = c.px - kCx;

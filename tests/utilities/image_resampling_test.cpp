@@ -328,7 +328,10 @@ TEST(OutOfImage, PointsAndBoxes) {
   struct PointFCase {
     tagPoint32F p;
     bool outside;
-  } points32[] = {{{0.0f, 0.0f}, false}, {{-0.01f, 5.0f}, true}, {{99.99f, 99.99f}, false}, {{100.0f, 5.0f}, true},
+  } points32[] = {{{0.0f, 0.0f}, false},
+                  {{-0.01f, 5.0f}, true},
+                  {{99.99f, 99.99f}, false},
+                  {{100.0f, 5.0f}, true},
                   {{5.0f, 100.0f}, true}};
   for (const PointFCase& c : points32) {
     EXPECT_EQ(c.outside, IMGO_IsPoint32FOutImg(100, 100, c.p)) << c.p.x << "," << c.p.y;

@@ -140,10 +140,10 @@ std::vector<uint16_t> BruteForceGradient(const std::vector<uint16_t>& img, int w
   auto p = [&](int x, int y) { return static_cast<int>(img[static_cast<size_t>(y) * width + x]); };
   for (int y = 1; y + 1 < height; ++y) {
     for (int x = 1; x + 1 < width; ++x) {
-      const int gx = (p(x + 1, y - 1) + 2 * p(x + 1, y) + p(x + 1, y + 1)) -
-                     (p(x - 1, y - 1) + 2 * p(x - 1, y) + p(x - 1, y + 1));
-      const int gy = (p(x - 1, y - 1) + 2 * p(x, y - 1) + p(x + 1, y - 1)) -
-                     (p(x - 1, y + 1) + 2 * p(x, y + 1) + p(x + 1, y + 1));
+      const int gx =
+          (p(x + 1, y - 1) + 2 * p(x + 1, y) + p(x + 1, y + 1)) - (p(x - 1, y - 1) + 2 * p(x - 1, y) + p(x - 1, y + 1));
+      const int gy =
+          (p(x - 1, y - 1) + 2 * p(x, y - 1) + p(x + 1, y - 1)) - (p(x - 1, y + 1) + 2 * p(x, y + 1) + p(x + 1, y + 1));
       const int g = std::abs(gx) + std::abs(gy);
       grad[static_cast<size_t>(y) * width + x] = static_cast<uint16_t>(g < 30 ? 0 : std::min(g, 65534));
     }

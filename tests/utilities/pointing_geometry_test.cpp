@@ -197,7 +197,7 @@ TEST(Geodetic, EquatorAndPole) {
 // apart, one Bowring step reproduces the point to well below a millimetre
 // (1e-9 degrees is about 0.1 mm on the ground).
 TEST(Geodetic, BLHRoundTrip) {
-  const tgPointBLH cases[] = {{0, 0, 0},          {30.5, 114.25, 50},  {-33.9, 151.2, 1200}, {45, -75, 8848},
+  const tgPointBLH cases[] = {{0, 0, 0},          {30.5, 114.25, 50}, {-33.9, 151.2, 1200}, {45, -75, 8848},
                               {69.6, 18.9, -100}, {-80, -179.5, 300}, {1e-3, 0.5, 20000}};
   for (const tgPointBLH& c : cases) {
     SCOPED_TRACE(testing::Message() << c.B << ", " << c.L << ", " << c.H);
@@ -272,9 +272,7 @@ TEST(SightChain, EachPairIsAnInverse) {
 }
 
 TEST(SightChain, BoresightLeavesCameraWithServoAngles) {
-  const struct {
-    double pitch, azimuth;
-  } cases[] = {{10, 30}, {-25, 135}, {60, -170}, {0, 0}};
+  const struct { double pitch, azimuth; } cases[] = {{10, 30}, {-25, 135}, {60, -170}, {0, 0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.pitch << ", " << c.azimuth);
     const tgPointPole pole = getPoleFromXYZ(getEOServoXYZFromEOCamXYZ({1, 0, 0}, c.pitch, c.azimuth));

@@ -39,7 +39,7 @@ TEST(TargetEntropy, OuterWindowMustFitAroundTheTarget) {
   };
   // Outer size 20 needs 10 samples on every side in a 60 x 60 image.
   const Case cases[] = {
-      {"5 from the left", 5, 30}, {"5 from the top", 30, 5}, {"5 from the right", 55, 30},
+      {"5 from the left", 5, 30},    {"5 from the top", 30, 5},     {"5 from the right", 55, 30},
       {"5 from the bottom", 30, 55}, {"left of the image", -3, 30},
   };
   for (const Case& c : cases) {
@@ -74,7 +74,7 @@ TEST(TargetEntropy, ConstantImageGivesTheFloors) {
 // levels bc + 10j, j = -N .. N, each with share 1 / (2N+1).
 TEST(TargetEntropy, WeightedLocalEntropyOfARamp) {
   constexpr int kWidth = 26, kHeight = 20;
-  const double n1 = 2 * 100.0 * (1.0 / 3.0) * std::log2(3.0);               // N = 1
+  const double n1 = 2 * 100.0 * (1.0 / 3.0) * std::log2(3.0);                // N = 1
   const double n2 = (400.0 + 100.0 + 100.0 + 400.0) / 5.0 * std::log2(5.0);  // N = 2
   struct Case {
     int inner, outer;
@@ -236,8 +236,7 @@ TEST(BackgroundEntropy, HoleAroundTheCentre) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "inner " << c.inner);
     tagTargetObject target = TargetAt(15.0f, 15.0f);
-    EXPECT_NEAR(SO_CalcuBackGroundEntropy(img.data(), &target, kSize, kSize, c.inner, 10, 1.0, 0.0), c.expected,
-                1e-12);
+    EXPECT_NEAR(SO_CalcuBackGroundEntropy(img.data(), &target, kSize, kSize, c.inner, 10, 1.0, 0.0), c.expected, 1e-12);
   }
 }
 

@@ -36,9 +36,9 @@ TEST(UtilityExtremes, EntropyOfACentreWithoutAWindowIsZero) {
     float cx, cy;
   };
   const Case cases[] = {
-      {"x 1e10", 1e10f, 20.0f},      {"y 1e10", 20.0f, 1e10f},       {"x -1e10", -1e10f, 20.0f},
-      {"x NaN", kNaN, 20.0f},        {"y NaN", 20.0f, kNaN},         {"both NaN", kNaN, kNaN},
-      {"x +inf", kInf, 20.0f},       {"y -inf", 20.0f, -kInf},       {"x 3e9, y 3e9", 3e9f, 3e9f},
+      {"x 1e10", 1e10f, 20.0f}, {"y 1e10", 20.0f, 1e10f}, {"x -1e10", -1e10f, 20.0f},
+      {"x NaN", kNaN, 20.0f},   {"y NaN", 20.0f, kNaN},   {"both NaN", kNaN, kNaN},
+      {"x +inf", kInf, 20.0f},  {"y -inf", 20.0f, -kInf}, {"x 3e9, y 3e9", 3e9f, 3e9f},
   };
   const std::vector<uint16_t> original = texturedImage(kSize, kSize);
   for (const Case& c : cases) {
@@ -169,7 +169,10 @@ TEST(UtilityExtremes, ImageSizesAtTheIntLimits) {
     tagPoint32F p;
   };
   const Case outside[] = {
-      {"x NaN", {kNaN, 5.0f}}, {"y NaN", {5.0f, kNaN}}, {"x +inf", {kInf, 5.0f}}, {"y -inf", {5.0f, -kInf}},
+      {"x NaN", {kNaN, 5.0f}},
+      {"y NaN", {5.0f, kNaN}},
+      {"x +inf", {kInf, 5.0f}},
+      {"y -inf", {5.0f, -kInf}},
   };
   for (const Case& c : outside) {
     SCOPED_TRACE(c.name);
@@ -196,10 +199,8 @@ TEST(UtilityExtremes, IntegralImagesAtTheIntLimits) {
     int expect;
   };
   const BoxCase boxes[] = {
-      {"whole image", {0, 0, 2, 1}, 21},
-      {"max x at INT_MAX", {0, 0, INT_MAX, 1}, 0},
-      {"max y at INT_MAX", {0, 0, 2, INT_MAX}, 0},
-      {"min x at INT_MIN", {INT_MIN, 0, 2, 1}, 0},
+      {"whole image", {0, 0, 2, 1}, 21},           {"max x at INT_MAX", {0, 0, INT_MAX, 1}, 0},
+      {"max y at INT_MAX", {0, 0, 2, INT_MAX}, 0}, {"min x at INT_MIN", {INT_MIN, 0, 2, 1}, 0},
       {"past the last column", {0, 0, 3, 1}, 0},
   };
   for (const BoxCase& c : boxes) {
@@ -273,7 +274,10 @@ TEST(UtilityExtremes, PixelToPoleAtNonFiniteAndExtremePixels) {
     tagPoint32F pixel;
   };
   const Case cases[] = {
-      {"x NaN", {kNaN, 10.0f}}, {"y NaN", {10.0f, kNaN}}, {"x inf", {kInf, 10.0f}}, {"y 3e9", {10.0f, 3e9f}},
+      {"x NaN", {kNaN, 10.0f}},
+      {"y NaN", {10.0f, kNaN}},
+      {"x inf", {kInf, 10.0f}},
+      {"y 3e9", {10.0f, 3e9f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,9 +6,9 @@
 
 namespace corvina_internal {
 
-constexpr double kPi = 3.141592653589793;                  // pi in double precision, as CV_PI
-constexpr double kPiSingle = 3.1415927410125732;           // pi rounded to single precision
-constexpr double kDegreesPerRadian = 57.29577951308232;    // 180 / kPi, rounded once
+constexpr double kPi = 3.141592653589793;                   // pi in double precision, as CV_PI
+constexpr double kPiSingle = 3.1415927410125732;            // pi rounded to single precision
+constexpr double kDegreesPerRadian = 57.29577951308232;     // 180 / kPi, rounded once
 constexpr double kRadiansPerDegree = 0.017453292519943295;  // kPi / 180, rounded once
 
 // Radians to degrees as radians / pi * 180.

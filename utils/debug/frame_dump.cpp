@@ -64,16 +64,15 @@ void Save_RunImg(_qv_video_frame_s frame, int index) {
     case PIXEL_FMT_Y8:
     case PIXEL_FMT_YUV420SP: {
       if (fd < 0) break;
-      const size_t bytesPerPixel =
-          frame.pixelFormat == PIXEL_FMT_Y16 ? 2 : frame.pixelFormat == PIXEL_FMT_RGB24 ? 3 : 1;
+      const size_t bytesPerPixel = frame.pixelFormat == PIXEL_FMT_Y16     ? 2
+                                   : frame.pixelFormat == PIXEL_FMT_RGB24 ? 3
+                                                                          : 1;
       WriteRows(fd, frame.data0, frame.stride0, bytesPerPixel * width, height);
       // The chroma plane goes out whole, stride padding included.
       if (frame.pixelFormat == PIXEL_FMT_YUV420SP) WriteRows(fd, frame.data1, frame.stride1, frame.stride1, height / 2);
       break;
     }
-    default:
-      std::cerr << "Unsupported pixel format: " << frame.pixelFormat << std::endl;
-      break;
+    default: std::cerr << "Unsupported pixel format: " << frame.pixelFormat << std::endl; break;
   }
   if (fd >= 0) ::close(fd);
 }

@@ -8,8 +8,8 @@
 #include <corvina/utils/image_projection.h>
 #include <corvina/utils/image_resampling.h>
 
-#include "utils/filters/alpha_beta.h"
 #include "utils/common/checked_arithmetic.h"
+#include "utils/filters/alpha_beta.h"
 
 namespace {
 
@@ -176,8 +176,8 @@ void AdoptDenseFilter(tagFilterMeanNL* set) {
 }
 
 bool InsideBox(const tagMINMAXRECT32S& box, float x, float y) {
-  return x >= static_cast<float>(box.minX) && x <= static_cast<float>(box.maxX) &&
-         y >= static_cast<float>(box.minY) && y <= static_cast<float>(box.maxY);
+  return x >= static_cast<float>(box.minX) && x <= static_cast<float>(box.maxX) && y >= static_cast<float>(box.minY) &&
+         y <= static_cast<float>(box.maxY);
 }
 
 // The newest sample carried forward to `frame` at the track's rates.
@@ -374,8 +374,8 @@ void Predict_ObjAglTrackPredict(tagFilterMeanNL* set, int imageWidth, int imageH
   const int64_t dx = static_cast<int64_t>(set->denseWindow.cx) - set->sparseWindow.cx;
   const int64_t dy = static_cast<int64_t>(set->denseWindow.cy) - set->sparseWindow.cy;
   const int64_t distance2 = dx * dx + dy * dy;
-  const int64_t previous2 = static_cast<int64_t>(set->disagreeX) * set->disagreeX +
-                            static_cast<int64_t>(set->disagreeY) * set->disagreeY;
+  const int64_t previous2 =
+      static_cast<int64_t>(set->disagreeX) * set->disagreeX + static_cast<int64_t>(set->disagreeY) * set->disagreeY;
   if (distance2 > 250 || distance2 - previous2 > 2) {
     corvina_internal::CountUp(set->disagreeCount);
     if (distance2 > 250 && set->disagreeCount > 10) set->diverged = 1;

@@ -2,8 +2,8 @@
 
 #include <corvina/utils/angle_filters.h>  // the shared default gains
 
-#include "utils/filters/alpha_beta.h"
 #include "utils/common/checked_arithmetic.h"
+#include "utils/filters/alpha_beta.h"
 
 namespace {
 

@@ -84,8 +84,7 @@ double IMGO_CalcObjIou(tagMINMAXRECT a, tagMINMAXRECT b) { return PreObjIou(a, b
 
 float IoUC(tagRect32F a, tagRect32F b) {
   const float intersection = InclusiveIntersection32F(a, b);
-  const float unionArea =
-      (a.width - 1.0f) * (a.height - 1.0f) + (b.width - 1.0f) * (b.height - 1.0f) - intersection;
+  const float unionArea = (a.width - 1.0f) * (a.height - 1.0f) + (b.width - 1.0f) * (b.height - 1.0f) - intersection;
   return GuardedRatio(intersection, unionArea);
 }
 
@@ -135,10 +134,10 @@ void Overlap_WH_Bratio(tagRect32F a, tagRect32F b, float* widthRatio, float* hei
 }
 
 void OverlapS_WH_Bratio(tagRect32S a, tagRect32S b, float* widthRatio, float* heightRatio) {
-  *widthRatio = static_cast<float>(AtLeastZero(InclusiveOverlap32S(a.x, a.width, b.x, b.width))) /
-                static_cast<float>(b.width);
-  *heightRatio = static_cast<float>(AtLeastZero(InclusiveOverlap32S(a.y, a.height, b.y, b.height))) /
-                 static_cast<float>(b.height);
+  *widthRatio =
+      static_cast<float>(AtLeastZero(InclusiveOverlap32S(a.x, a.width, b.x, b.width))) / static_cast<float>(b.width);
+  *heightRatio =
+      static_cast<float>(AtLeastZero(InclusiveOverlap32S(a.y, a.height, b.y, b.height))) / static_cast<float>(b.height);
 }
 
 bool TO_IsCoincideObj(tagPoint32F centerA, tagSize32F sizeA, tagPoint32F centerB, tagSize32F sizeB, float* ratio,

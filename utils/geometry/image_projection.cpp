@@ -101,9 +101,8 @@ tagPoint32F getImagePosFromDevicePole(tgPointPole device, tgCameraParam camera, 
     double inverse[9];
     PMS_MultiRefMat(servo.azimuth, servo.pitch, servo.mirrorYaw, servo.mirrorTilt, train);
     TransposeMat(train, 3, 3, inverse);
-    const tgPointXYZ pixel =
-        PMS_ProjectWorldToPixel(static_cast<float>(device.azimuth), static_cast<float>(device.pitch), inverse,
-                                FocalPixels(camera), cx, cy);
+    const tgPointXYZ pixel = PMS_ProjectWorldToPixel(
+        static_cast<float>(device.azimuth), static_cast<float>(device.pitch), inverse, FocalPixels(camera), cx, cy);
     return {static_cast<float>(pixel.x), static_cast<float>(pixel.y)};
   }
   const float k = AnglePerPixel(camera);
@@ -112,13 +111,13 @@ tagPoint32F getImagePosFromDevicePole(tgPointPole device, tgCameraParam camera, 
   return {static_cast<float>(sight.azimuth / k + cx), static_cast<float>(cy - sight.pitch / k)};
 }
 
-tgPointPole getStablePoleFromImagePos(tagPoint32F pixel, tgCameraParam camera, tgServoParam servo,
-                                      tgEulerRPY attitude, tgDeviceSetupError setupError) {
+tgPointPole getStablePoleFromImagePos(tagPoint32F pixel, tgCameraParam camera, tgServoParam servo, tgEulerRPY attitude,
+                                      tgDeviceSetupError setupError) {
   return getStablePoleFromDevicePole(getDevicePoleFromImagePos(pixel, camera, servo), attitude, setupError);
 }
 
-tagPoint32F getImagePosFromStablePole(tgPointPole stable, tgCameraParam camera, tgServoParam servo,
-                                      tgEulerRPY attitude, tgDeviceSetupError setupError) {
+tagPoint32F getImagePosFromStablePole(tgPointPole stable, tgCameraParam camera, tgServoParam servo, tgEulerRPY attitude,
+                                      tgDeviceSetupError setupError) {
   return getImagePosFromDevicePole(getDevicePoleFromStablePole(stable, attitude, setupError), camera, servo);
 }
 

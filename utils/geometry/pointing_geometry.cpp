@@ -17,7 +17,7 @@ double RadiansFromDegrees(double degrees) { return degrees * kPiSingle / 180.0; 
 // recomputed, so that results match bit for bit.
 constexpr double kSemiMajor = 6378137.0;
 constexpr double kSemiMinor = 6356752.314140356;
-constexpr double kE2 = 0.006694380022900792;            // first eccentricity squared
+constexpr double kE2 = 0.006694380022900792;  // first eccentricity squared
 constexpr double kOneMinusE2 = 0.9933056199770992;
 constexpr double kE2TimesA = 42697.67291612439;
 constexpr double kSecondE2TimesB = 42841.311723667764;  // second eccentricity squared x b
@@ -25,12 +25,14 @@ constexpr double kSecondE2TimesB = 42841.311723667764;  // second eccentricity s
 tgPointXYZ AddPoint(tgPointXYZ p, tgPointXYZ q) { return {p.x + q.x, p.y + q.y, p.z + q.z}; }
 tgPointXYZ SubtractPoint(tgPointXYZ p, tgPointXYZ q) { return {p.x - q.x, p.y - q.y, p.z - q.z}; }
 
+// clang-format off
 void SetRotation(double M0, double M1, double M2, double M3, double M4, double M5, double M6, double M7,
                  double M8, double* M) {
   M[0] = M0; M[1] = M1; M[2] = M2;
   M[3] = M3; M[4] = M4; M[5] = M5;
   M[6] = M6; M[7] = M7; M[8] = M8;
 }
+// clang-format on
 
 }  // namespace
 
@@ -92,17 +94,20 @@ void MultiMatScalar(double k, const double* A, double* B, int n) {
   for (int i = 0; i < n; ++i) B[i] = A[i] * k;
 }
 
+// clang-format off
 tgPointXYZ RtPoint(const double* M, tgPointXYZ p) {
   return {M[0] * p.x + M[1] * p.y + M[2] * p.z,
           M[3] * p.x + M[4] * p.y + M[5] * p.z,
           M[6] * p.x + M[7] * p.y + M[8] * p.z};
 }
+// clang-format on
 
 tgPointXYZ NormPoint(tgPointXYZ p) {
   const double length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
   return {p.x / length, p.y / length, p.z / length};
 }
 
+// clang-format off
 void invMat3(const double* A, double* B) {
   const double det = A[0] * (A[4] * A[8] - A[5] * A[7]) - A[1] * (A[3] * A[8] - A[5] * A[6]) +
                      A[2] * (A[3] * A[7] - A[4] * A[6]);
@@ -113,6 +118,7 @@ void invMat3(const double* A, double* B) {
   };
   for (int i = 0; i < 9; ++i) B[i] = cofactor[i] / det;
 }
+// clang-format on
 
 void RMirror(tgPointXYZ n, double* M) {
   const double v[3] = {n.x, n.y, n.z};
@@ -161,15 +167,15 @@ tgPointXYZ getXYZFromBLH(tgPointBLH blh) {
   const double sinB = std::sin(RadiansFromDegrees(blh.B));
   const double cosB = std::cos(RadiansFromDegrees(blh.B));
   const double N = kSemiMajor / std::sqrt(1 - kE2 * sinB * sinB);
-  return {(N + blh.H) * cosB * std::cos(RadiansFromDegrees(blh.L)), (N + blh.H) * cosB * std::sin(RadiansFromDegrees(blh.L)),
-          (N * kOneMinusE2 + blh.H) * sinB};
+  return {(N + blh.H) * cosB * std::cos(RadiansFromDegrees(blh.L)),
+          (N + blh.H) * cosB * std::sin(RadiansFromDegrees(blh.L)), (N * kOneMinusE2 + blh.H) * sinB};
 }
 
 tgPointBLH getBLHFromXYZ(tgPointXYZ p) {
   const double rho = std::sqrt(p.x * p.x + p.y * p.y);
   const double u = std::atan(p.z * kSemiMajor / (rho * kSemiMinor));
-  const double B0 = std::atan((p.z + kSecondE2TimesB * std::pow(std::sin(u), 3)) /
-                              (rho - kE2TimesA * std::pow(std::cos(u), 3)));
+  const double B0 =
+      std::atan((p.z + kSecondE2TimesB * std::pow(std::sin(u), 3)) / (rho - kE2TimesA * std::pow(std::cos(u), 3)));
   const double sinB0 = std::sin(B0);
   const double N = kSemiMajor / std::sqrt(1 - kE2 * sinB0 * sinB0);
   const double L = std::atan2(p.y, p.x);

@@ -54,9 +54,7 @@ void QuarterRowFrom(const uint16_t* const rows[4], uint16_t* out, int first, int
 void HalveRowScalar(const uint16_t* top, const uint16_t* bottom, uint16_t* out, int count) {
   HalveRowFrom(top, bottom, out, 0, count);
 }
-void QuarterRowScalar(const uint16_t* const rows[4], uint16_t* out, int count) {
-  QuarterRowFrom(rows, out, 0, count);
-}
+void QuarterRowScalar(const uint16_t* const rows[4], uint16_t* out, int count) { QuarterRowFrom(rows, out, 0, count); }
 
 #if CV_SIMD128
 inline cv::v_uint16x8 Halve(const cv::v_uint16x8& a, const cv::v_uint16x8& b) { return (a & b) + ((a ^ b) >> 1); }

@@ -139,9 +139,8 @@ void IMGO_RotateImg(const uint16_t* src, int srcWidth, int srcHeight, float angl
       const int c0 = corvina_internal::TruncateClamped(std::floor(u), -2, srcWidth, -2);
       const float fx = u - static_cast<float>(c0);
       const float fy = v - static_cast<float>(r0);
-      *dst++ = TruncateToU16(
-          BilinearMix(sample(r0, c0), sample(r0, int64_t{c0} + 1), sample(int64_t{r0} + 1, c0),
-                      sample(int64_t{r0} + 1, int64_t{c0} + 1), fx, fy));
+      *dst++ = TruncateToU16(BilinearMix(sample(r0, c0), sample(r0, int64_t{c0} + 1), sample(int64_t{r0} + 1, c0),
+                                         sample(int64_t{r0} + 1, int64_t{c0} + 1), fx, fy));
     }
   }
 }
@@ -186,8 +185,7 @@ bool IMGO_IsPoint16SOutImg(int imageWidth, int imageHeight, tagPoint16S p) {
 
 bool IMGO_IsPoint32FOutImg(int imageWidth, int imageHeight, tagPoint32F p) {
   // A coordinate that is not a number lies nowhere in the image.
-  return !(p.x >= 0.0f && p.x < static_cast<float>(imageWidth) && p.y >= 0.0f &&
-           p.y < static_cast<float>(imageHeight));
+  return !(p.x >= 0.0f && p.x < static_cast<float>(imageWidth) && p.y >= 0.0f && p.y < static_cast<float>(imageHeight));
 }
 
 bool IMGO_IsMMRect32SOutImg(int imageWidth, int imageHeight, const tagMINMAXRECT32S* box) {

@@ -131,8 +131,8 @@ void GradientRow(const uint16_t* up, const uint16_t* mid, const uint16_t* down, 
     }
     k = 0;
     for (; k + 8 <= count; k += 8) {
-      cv::v_store(out + first + k, cv::v_pack_u(GradientVector(diff + k, sum + k),
-                                                GradientVector(diff + k + 4, sum + k + 4)));
+      cv::v_store(out + first + k,
+                  cv::v_pack_u(GradientVector(diff + k, sum + k), GradientVector(diff + k + 4, sum + k + 4)));
     }
     for (; k < count; ++k) {
       out[first + k] = GradientOutput(SobelL1(diff[k], diff[k + 1], diff[k + 2], sum[k], sum[k + 2]));
@@ -143,9 +143,9 @@ void GradientRow(const uint16_t* up, const uint16_t* mid, const uint16_t* down, 
 
 void GradientRowScalar(const uint16_t* up, const uint16_t* mid, const uint16_t* down, int width, uint16_t* out) {
   for (int x = 1; x < width - 1; ++x) {
-    out[x] = GradientOutput(SobelL1(VerticalDiff(up, down, x - 1), VerticalDiff(up, down, x),
-                                    VerticalDiff(up, down, x + 1), VerticalSum(up, mid, down, x - 1),
-                                    VerticalSum(up, mid, down, x + 1)));
+    out[x] =
+        GradientOutput(SobelL1(VerticalDiff(up, down, x - 1), VerticalDiff(up, down, x), VerticalDiff(up, down, x + 1),
+                               VerticalSum(up, mid, down, x - 1), VerticalSum(up, mid, down, x + 1)));
   }
 }
 
@@ -162,8 +162,7 @@ void GradientImage(const uint16_t* img, int width, int height, uint16_t* grad, G
 
 }  // namespace
 
-void IMGO_Project_Horizental(const uint16_t* img, int16_t width, int16_t height, int16_t* columnSums,
-                             int16_t* peak) {
+void IMGO_Project_Horizental(const uint16_t* img, int16_t width, int16_t height, int16_t* columnSums, int16_t* peak) {
   *peak = 0;
   for (int x = 0; x < width; ++x) {
     uint16_t sum = 0;  // wraps modulo 65536 by design
@@ -173,8 +172,8 @@ void IMGO_Project_Horizental(const uint16_t* img, int16_t width, int16_t height,
   }
 }
 
-void IMGO_Project_Vertical(const uint16_t* img, int16_t width, int16_t height, int16_t* rowSums,
-                           int16_t firstColumn, int16_t lastColumn, int16_t* peak) {
+void IMGO_Project_Vertical(const uint16_t* img, int16_t width, int16_t height, int16_t* rowSums, int16_t firstColumn,
+                           int16_t lastColumn, int16_t* peak) {
   *peak = 0;
   if (height > 0) std::fill_n(rowSums, height, int16_t{0});
   if (width <= 0) return;
@@ -221,8 +220,8 @@ void IMGO_CalcImgHistY16(const uint16_t* img, int width, int height, int shift, 
   for (int y = 0; y < height; ++y) CountBins(img + RowOffset(y, 0, width), width, std::max(shift, 0), hist);
 }
 
-void IMGO_CalcImgHistInRectY16(const uint16_t* img, int width, int /*height*/, const tagMINMAXRECT32S* roi,
-                               int shift, int* hist) {
+void IMGO_CalcImgHistInRectY16(const uint16_t* img, int width, int /*height*/, const tagMINMAXRECT32S* roi, int shift,
+                               int* hist) {
   // 64 bits: corners at the int32 limits overflow int (such a roi reads
   // outside any image; the caller keeps it inside).
   const int64_t count = int64_t{roi->maxX} - roi->minX + 1;
@@ -318,8 +317,7 @@ double IMGO_GetVar(const unsigned* integral, const double* sqIntegral, tagSize32
   return squares / n - static_cast<double>(mean * mean);
 }
 
-void IMGO_MeanFilter(const uint16_t* img, int width, int height, const unsigned* integral, int radius,
-                     uint16_t* out) {
+void IMGO_MeanFilter(const uint16_t* img, int width, int height, const unsigned* integral, int radius, uint16_t* out) {
   if (width <= 0 || height <= 0) return;
   std::copy_n(img, static_cast<std::ptrdiff_t>(width) * height, out);
   if (radius <= 0 || int64_t{2} * radius >= height || int64_t{2} * radius >= width) return;
@@ -329,8 +327,9 @@ void IMGO_MeanFilter(const uint16_t* img, int width, int height, const unsigned*
   const int64_t area = side * side;
   for (int y = r; y < height - r; ++y) {
     for (int x = r; x < width - r; ++x) {
-      const unsigned box = integral[RowOffset(y + r + 1, x + r + 1, stride)] + integral[RowOffset(y - r, x - r, stride)] -
-                           integral[RowOffset(y + r + 1, x - r, stride)] - integral[RowOffset(y - r, x + r + 1, stride)];
+      const unsigned box = integral[RowOffset(y + r + 1, x + r + 1, stride)] +
+                           integral[RowOffset(y - r, x - r, stride)] - integral[RowOffset(y + r + 1, x - r, stride)] -
+                           integral[RowOffset(y - r, x + r + 1, stride)];
       out[RowOffset(y, x, width)] = static_cast<uint16_t>(static_cast<int32_t>(box) / area);
     }
   }

@@ -65,7 +65,6 @@ bool OuterWindowFits(const tagTargetObject& target, int width, int height, int o
   return !(half > cx || half > std::fabs(width - cx) || half > cy || half > std::fabs(height - cy));
 }
 
-
 // Replaces the centre sample by the integer mean of its (up to eight) neighbours.
 void SmoothCentre(uint16_t* img, int width, int height, int x0, int y0) {
   unsigned sum = 0;
@@ -160,8 +159,8 @@ double SO_CalcuTargetEntropy(uint16_t* img, tagTargetObject* target, int width, 
   double accumulator[kMaxInnerSize][kMaxInnerSize] = {};
   for (int a = 0; a < 2 * h; ++a) {
     for (int b = 0; b < 2 * h; ++b) {
-      accumulator[a][b] += WeightedLocalEntropy(img, width, innerCols.begin + b, innerRows.begin + a, radius, gain,
-                                                offset);
+      accumulator[a][b] +=
+          WeightedLocalEntropy(img, width, innerCols.begin + b, innerRows.begin + a, radius, gain, offset);
     }
   }
   double sum = 0.0;

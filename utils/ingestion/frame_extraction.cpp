@@ -32,8 +32,7 @@ int RgbGrey(const uint8_t* pixel) { return (pixel[0] + pixel[1] + pixel[2]) / 3;
 // copyRow(first pixel index in the frame, output row, cols), rows packed from
 // the start of dst.
 template <typename Dst, typename CopyRow>
-void CopyClippedBlock(int16_t width, int16_t height, tagMINMAXRECT* clip, tagRect32S rect, Dst* dst,
-                      CopyRow copyRow) {
+void CopyClippedBlock(int16_t width, int16_t height, tagMINMAXRECT* clip, tagRect32S rect, Dst* dst, CopyRow copyRow) {
   *clip = QV_FRAME_clipRect(width, height, rect);
   const int cols = clip->maxX - clip->minX;
   const int rows = clip->maxY - clip->minY;
@@ -92,8 +91,8 @@ void IMGO_QVSGetSubRectRGB(const uint8_t* src, uint16_t* dst, int16_t width, int
                    [src](size_t first, uint16_t* out, int cols) { CopyRgbRow(src, first, out, cols); });
 }
 
-void IMGO_QVSGetSubRectFromY8ToY8(const uint8_t* src, uint8_t* dst, int16_t width, int16_t height,
-                                  tagMINMAXRECT* clip, tagRect32S rect) {
+void IMGO_QVSGetSubRectFromY8ToY8(const uint8_t* src, uint8_t* dst, int16_t width, int16_t height, tagMINMAXRECT* clip,
+                                  tagRect32S rect) {
   CopyClippedBlock(width, height, clip, rect, dst, [src](size_t first, uint8_t* out, int cols) {
     std::memcpy(out, src + first, static_cast<size_t>(cols));
   });
@@ -144,16 +143,12 @@ void QV_FRAME_pyrDownToY16(_qv_video_frame_s frame, uint16_t* dst, int factor, t
   const int dstWidth = block.width / factor;
   const int dstHeight = block.height / factor;
   switch (frame.pixelFormat) {
-    case PIXEL_FMT_Y16:
-      IMGO_GetSubImg(samples16, frame.width, frame.height, block, dst, dstWidth, dstHeight);
-      break;
+    case PIXEL_FMT_Y16: IMGO_GetSubImg(samples16, frame.width, frame.height, block, dst, dstWidth, dstHeight); break;
     case PIXEL_FMT_RGB24:
       IMGO_GetSubImgRGB(frame.data0, frame.width, frame.height, block, dst, dstWidth, dstHeight);
       break;
     case PIXEL_FMT_YUV420SP:
-    case PIXEL_FMT_Y8:
-      IMGO_GetSubImgY8(frame.data0, frame.width, frame.height, block, dst, dstWidth, dstHeight);
-      break;
+    case PIXEL_FMT_Y8: IMGO_GetSubImgY8(frame.data0, frame.width, frame.height, block, dst, dstWidth, dstHeight); break;
     default: break;
   }
 }

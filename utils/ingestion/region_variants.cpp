@@ -7,9 +7,9 @@
 #include <corvina/ingestion/frame_extraction.h>
 #include <corvina/utils/image_resampling.h>
 
+#include "utils/common/checked_arithmetic.h"
 #include "utils/common/row_offset.h"
 #include "utils/ingestion/bilinear_sampling.h"
-#include "utils/common/checked_arithmetic.h"
 
 namespace {
 
@@ -113,13 +113,12 @@ void IMGO_QVSGetSubMMRect(const uint16_t* src, uint16_t* dst, int16_t width, int
   CopyCorners(src, dst, width, height, rect);
 }
 
-void IMGO_QVSGetSubMMRect(_qv_video_frame_s frame, uint16_t* dst, int16_t width, int16_t height,
-                          tagMINMAXRECT rect) {
+void IMGO_QVSGetSubMMRect(_qv_video_frame_s frame, uint16_t* dst, int16_t width, int16_t height, tagMINMAXRECT rect) {
   WithFrameSamples(frame, [&](const auto* src) { CopyCorners(src, dst, width, height, rect); });
 }
 
-void IMGO_QVSGetSubMMRectDownSample(const uint16_t* src, uint16_t* dst, int width, int height,
-                                    tagMINMAXRECT32S rect, int factor) {
+void IMGO_QVSGetSubMMRectDownSample(const uint16_t* src, uint16_t* dst, int width, int height, tagMINMAXRECT32S rect,
+                                    int factor) {
   BlockMeans(src, dst, width, height, rect, factor);
 }
 
@@ -128,8 +127,8 @@ void IMGO_QVSGetSubMMRectDownSample(_qv_video_frame_s frame, uint16_t* dst, int 
   WithFrameSamples(frame, [&](const auto* src) { BlockMeans(src, dst, width, height, rect, factor); });
 }
 
-void IMGO_QVSGetSubMMRect2DownSample(const uint16_t* src, uint16_t* dst, int width, int height,
-                                     tagMINMAXRECT32S rect, int mode) {
+void IMGO_QVSGetSubMMRect2DownSample(const uint16_t* src, uint16_t* dst, int width, int height, tagMINMAXRECT32S rect,
+                                     int mode) {
   HalveCorners(src, dst, width, height, rect, mode);
 }
 
@@ -170,9 +169,8 @@ void IMGO_FromUINT16GetSubImgY16(_qv_video_frame_s frame, int width, int height,
 
 void IMGO_GetSubImgYUV422(const uint8_t* src, int width, int height, tagRect32S rect, uint16_t* dst, int dstWidth,
                           int dstHeight) {
-  SampleChannels<1>(width, height, rect, dst, dstWidth, dstHeight, [=](int px, int py) {
-    return std::array<uint16_t, 1>{src[2 * RowOffset(py, px, width) + 1]};
-  });
+  SampleChannels<1>(width, height, rect, dst, dstWidth, dstHeight,
+                    [=](int px, int py) { return std::array<uint16_t, 1>{src[2 * RowOffset(py, px, width) + 1]}; });
 }
 
 void IMGO_GetRGBSubImg2RGB(const uint8_t* src, int width, int height, tagRect32S rect, uint8_t* dst, int dstWidth,
@@ -197,8 +195,7 @@ void IMGO_GetNV12SubImg2RGB(const uint8_t* luma, const uint8_t* chroma, int widt
     const int u = uv[0] - 128;
     const int v = uv[1] - 128;
     // Right shifts of negative values round toward minus infinity (arithmetic).
-    return std::array<uint16_t, 3>{SaturateToByte(y + ((v * 351) >> 8)),
-                                   SaturateToByte(y - ((u * 86 + v * 179) >> 8)),
+    return std::array<uint16_t, 3>{SaturateToByte(y + ((v * 351) >> 8)), SaturateToByte(y - ((u * 86 + v * 179) >> 8)),
                                    SaturateToByte(y + ((u * 443) >> 8))};
   });
 }

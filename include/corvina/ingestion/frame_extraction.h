@@ -47,8 +47,8 @@ void IMGO_QVSGetSubRectY8(const uint8_t* src, uint16_t* dst, int16_t width, int1
                           tagRect32S rect);
 void IMGO_QVSGetSubRectRGB(const uint8_t* src, uint16_t* dst, int16_t width, int16_t height, tagMINMAXRECT* clip,
                            tagRect32S rect);
-void IMGO_QVSGetSubRectFromY8ToY8(const uint8_t* src, uint8_t* dst, int16_t width, int16_t height,
-                                  tagMINMAXRECT* clip, tagRect32S rect);
+void IMGO_QVSGetSubRectFromY8ToY8(const uint8_t* src, uint8_t* dst, int16_t width, int16_t height, tagMINMAXRECT* clip,
+                                  tagRect32S rect);
 void IMGO_QVSGetSubRectRGBToY8(const uint8_t* src, uint8_t* dst, int16_t width, int16_t height, tagMINMAXRECT* clip,
                                tagRect32S rect);
 

@@ -21,22 +21,21 @@ void IMGO_QVSGetSubRect(const uint16_t* src, uint16_t* dst, int16_t width, int16
 // clamped into the frame; nothing when a maximum is below its minimum. The
 // frame form reads bytes for PIXEL_FMT_Y8 and 16-bit samples otherwise.
 void IMGO_QVSGetSubMMRect(const uint16_t* src, uint16_t* dst, int16_t width, int16_t height, tagMINMAXRECT rect);
-void IMGO_QVSGetSubMMRect(_qv_video_frame_s frame, uint16_t* dst, int16_t width, int16_t height,
-                          tagMINMAXRECT rect);
+void IMGO_QVSGetSubMMRect(_qv_video_frame_s frame, uint16_t* dst, int16_t width, int16_t height, tagMINMAXRECT rect);
 
 // Means of the factor x factor blocks lying wholly inside the inclusive
 // rectangle, one sample per block. Corners are clamped so that no block
 // origin lies on the last row or column.
-void IMGO_QVSGetSubMMRectDownSample(const uint16_t* src, uint16_t* dst, int width, int height,
-                                    tagMINMAXRECT32S rect, int factor);
+void IMGO_QVSGetSubMMRectDownSample(const uint16_t* src, uint16_t* dst, int width, int height, tagMINMAXRECT32S rect,
+                                    int factor);
 void IMGO_QVSGetSubMMRectDownSample(_qv_video_frame_s frame, uint16_t* dst, int width, int height,
                                     tagMINMAXRECT32S rect, int factor);
 
 // Halving of the inclusive rectangle: mode 1 takes the rounded-down mean of
 // each 2 x 2 block, any other mode its top-left sample. Frames smaller than
 // 2 x 2 write nothing.
-void IMGO_QVSGetSubMMRect2DownSample(const uint16_t* src, uint16_t* dst, int width, int height,
-                                     tagMINMAXRECT32S rect, int mode);
+void IMGO_QVSGetSubMMRect2DownSample(const uint16_t* src, uint16_t* dst, int width, int height, tagMINMAXRECT32S rect,
+                                     int mode);
 void IMGO_QVSGetSubMMRect2DownSample(_qv_video_frame_s frame, uint16_t* dst, int width, int height,
                                      tagMINMAXRECT32S rect, int mode);
 

@@ -54,12 +54,12 @@ enum { ANGLE_TRACK_CAPACITY = 100 };
 
 // One angle track: a ring of samples, newest at `newest`.
 struct tagObjAngleR32F {
-  int32_t count;  // samples since the last reset; not capped at the ring size, held at INT32_MAX
+  int32_t count;     // samples since the last reset; not capped at the ring size, held at INT32_MAX
   int32_t interval;  // minimum frame distance between two samples
   int32_t newest;
   int32_t capacity;
   tagAngleSample samples[ANGLE_TRACK_CAPACITY];
-  int32_t valid;  // set when filtered over a window below 2
+  int32_t valid;             // set when filtered over a window below 2
   tagAngleSample mean;       // window mean at the latest filtering
   tagAngleSample rate;       // rates per frame at the latest filtering
   tagAngleSample predicted;  // extrapolation at the latest prediction

@@ -14,7 +14,6 @@
 
 #include <corvina/utils/records.h>
 
-
 // True when `angle` lies within low .. high (inclusive) on pitch and on
 // azimuth; a bound pair with a zero on either side disables that axis.
 bool bTargetInScanFov(tagAngle32F angle, tgPointPole low, tgPointPole high);
@@ -30,10 +29,10 @@ tgPointPole getStablePoleFromDevicePole(tgPointPole device, tgEulerRPY attitude,
 tgPointPole getDevicePoleFromImagePos(tagPoint32F pixel, tgCameraParam camera, tgServoParam servo);
 tagPoint32F getImagePosFromDevicePole(tgPointPole device, tgCameraParam camera, tgServoParam servo);
 
-tgPointPole getStablePoleFromImagePos(tagPoint32F pixel, tgCameraParam camera, tgServoParam servo,
-                                      tgEulerRPY attitude, tgDeviceSetupError setupError);
-tagPoint32F getImagePosFromStablePole(tgPointPole stable, tgCameraParam camera, tgServoParam servo,
-                                      tgEulerRPY attitude, tgDeviceSetupError setupError);
+tgPointPole getStablePoleFromImagePos(tagPoint32F pixel, tgCameraParam camera, tgServoParam servo, tgEulerRPY attitude,
+                                      tgDeviceSetupError setupError);
+tagPoint32F getImagePosFromStablePole(tgPointPole stable, tgCameraParam camera, tgServoParam servo, tgEulerRPY attitude,
+                                      tgDeviceSetupError setupError);
 
 // The mirror train's matrix (9 doubles) for the servo and fourth-mirror angles.
 void PMS_MultiRefMat(float azimuth, float pitch, float mirrorYaw, float mirrorTilt, double* M);

@@ -12,13 +12,12 @@
 
 // Column sums over all rows. Every sum is formed and stored in 16 bits and
 // wraps modulo 65536; `peak` is the largest as a signed value, at least 0.
-void IMGO_Project_Horizental(const uint16_t* img, int16_t width, int16_t height, int16_t* columnSums,
-                             int16_t* peak);
+void IMGO_Project_Horizental(const uint16_t* img, int16_t width, int16_t height, int16_t* columnSums, int16_t* peak);
 
 // Row sums over the columns firstColumn .. lastColumn (clamped into the
 // image), wrapping like the column sums.
-void IMGO_Project_Vertical(const uint16_t* img, int16_t width, int16_t height, int16_t* rowSums,
-                           int16_t firstColumn, int16_t lastColumn, int16_t* peak);
+void IMGO_Project_Vertical(const uint16_t* img, int16_t width, int16_t height, int16_t* rowSums, int16_t firstColumn,
+                           int16_t lastColumn, int16_t* peak);
 
 // Box of the columns and rows whose sums reach half their peak; returns the
 // sum of the row sums inside the box.
@@ -56,8 +55,7 @@ double IMGO_GetVar(const unsigned* integral, const double* sqIntegral, tagSize32
 
 // Box mean of side 2 radius + 1 from an integral image (stride width + 1); a
 // border of `radius` samples keeps the source values.
-void IMGO_MeanFilter(const uint16_t* img, int width, int height, const unsigned* integral, int radius,
-                     uint16_t* out);
+void IMGO_MeanFilter(const uint16_t* img, int width, int height, const unsigned* integral, int radius, uint16_t* out);
 
 // Mean, sum and sum of squares of `count` samples, summed in double.
 void IMGO_CalculateMeanSquared(const uint16_t* data, int count, float* mean, float* sum, double* sumOfSquares);

@@ -128,15 +128,13 @@ static_assert(offsetof(tagCENTERRECT, cx) == 0 && offsetof(tagCENTERRECT, cy) ==
 static_assert(offsetof(tagCENTERRECT, width) == 4 && offsetof(tagCENTERRECT, height) == 6, "centre box layout");
 static_assert(offsetof(tagCENTERRECT, area) == 8, "centre box layout");
 
-static_assert(sizeof(tagAngle32F) == 12 && offsetof(tagAngle32F, pitch) == 4 &&
-                  offsetof(tagAngle32F, reserved) == 8,
+static_assert(sizeof(tagAngle32F) == 12 && offsetof(tagAngle32F, pitch) == 4 && offsetof(tagAngle32F, reserved) == 8,
               "angle pair layout");
 
 static_assert(sizeof(tgPointXYZ) == 24 && offsetof(tgPointXYZ, y) == 8 && offsetof(tgPointXYZ, z) == 16,
               "Cartesian point layout");
 
-static_assert(sizeof(tgPointPole) == 24 && offsetof(tgPointPole, azimuth) == 8 &&
-                  offsetof(tgPointPole, distance) == 16,
+static_assert(sizeof(tgPointPole) == 24 && offsetof(tgPointPole, azimuth) == 8 && offsetof(tgPointPole, distance) == 16,
               "pole point layout");
 
 static_assert(sizeof(tgCameraParam) == 32, "camera record layout");

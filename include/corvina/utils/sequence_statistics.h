@@ -21,8 +21,7 @@ struct tagHashMap {
 };
 
 static_assert(sizeof(tagHashEntry) == 8, "frequency entry layout");
-static_assert(offsetof(tagHashEntry, key) == 0 && offsetof(tagHashEntry, frequency) == 4,
-              "frequency entry layout");
+static_assert(offsetof(tagHashEntry, key) == 0 && offsetof(tagHashEntry, frequency) == 4, "frequency entry layout");
 static_assert(sizeof(tagHashMap) == 16, "frequency table layout");
 static_assert(offsetof(tagHashMap, entries) == 0 && offsetof(tagHashMap, capacity) == 8 &&
                   offsetof(tagHashMap, size) == 12,

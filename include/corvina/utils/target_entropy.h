@@ -15,7 +15,6 @@
 
 #include <corvina/utils/records.h>
 
-
 // Weighted local entropy of the target: for every pixel of the 2h x 2h inner
 // window around (R, K) (h = innerSize / 2), the entropy in bits of the grey
 // levels of its (2N+1)^2 neighbourhood (N = floor((outerSize - innerSize) / 4)),

@@ -9,7 +9,6 @@
 
 #include <corvina/utils/records.h>
 
-
 struct tagXYZFilter {
   float x;
   float vx;  // rate per period unit

@@ -102,14 +102,11 @@ Frame MakeFrame(const Photo& p, int32_t format) {
   Frame f;
   const size_t n = static_cast<size_t>(p.width) * p.height;
   std::vector<uint8_t> grey(n);
-  for (size_t i = 0; i < n; ++i) grey[i] = static_cast<uint8_t>((p.rgb[3 * i] + p.rgb[3 * i + 1] + p.rgb[3 * i + 2]) / 3);
+  for (size_t i = 0; i < n; ++i)
+    grey[i] = static_cast<uint8_t>((p.rgb[3 * i] + p.rgb[3 * i + 1] + p.rgb[3 * i + 2]) / 3);
   switch (format) {
-    case 9:
-      f.plane0 = p.rgb;
-      break;
-    case 11:
-      f.plane0 = grey;
-      break;
+    case 9: f.plane0 = p.rgb; break;
+    case 11: f.plane0 = grey; break;
     case 3:
       f.plane0 = grey;
       f.plane1.assign(n / 2, 128);
@@ -145,8 +142,9 @@ int main(int argc, char** argv) {
   auto create = reinterpret_cast<CreateFn>(dlsym(lib, "_ZN16templateMatching14Matcher_CreateEPPNS_14Tamsel_MatcherE"));
   auto setTemplate = reinterpret_cast<SetTemplateFn>(
       dlsym(lib, "_ZN16templateMatching19Matcher_SetTemplateEPNS_14Tamsel_MatcherE17_qv_video_frame_s10tagRect32S"));
-  auto process = reinterpret_cast<ProcessFn>(dlsym(
-      lib, "_ZN16templateMatching15Matcher_ProcessEPNS_14Tamsel_MatcherE17_qv_video_frame_sP15tagObjectStatusP14tagOrva_Output"));
+  auto process = reinterpret_cast<ProcessFn>(dlsym(lib,
+                                                   "_ZN16templateMatching15Matcher_ProcessEPNS_14Tamsel_MatcherE17_qv_"
+                                                   "video_frame_sP15tagObjectStatusP14tagOrva_Output"));
   auto destroy =
       reinterpret_cast<DestroyFn>(dlsym(lib, "_ZN16templateMatching15Matcher_DestoryEPNS_14Tamsel_MatcherE"));
   if (create == nullptr || setTemplate == nullptr || process == nullptr || destroy == nullptr) {
@@ -191,9 +189,9 @@ int main(int argc, char** argv) {
       ++checks;
       const bool ok = output.targetCount >= 1 && targets[0].valid == 1 &&
                       std::fabs(targets[0].centerX - expectX) <= 1.f && std::fabs(targets[0].centerY - expectY) <= 1.f;
-      std::printf("%-14s %-9s targets %d  best (%.2f, %.2f) score %.3f  expected (%.1f, %.1f)  %s\n", argv[i] + std::string(argv[i]).rfind('/') + 1,
-                  names[f], output.targetCount, targets[0].centerX, targets[0].centerY, targets[0].score, expectX, expectY,
-                  ok ? "ok" : "FAILED");
+      std::printf("%-14s %-9s targets %d  best (%.2f, %.2f) score %.3f  expected (%.1f, %.1f)  %s\n",
+                  argv[i] + std::string(argv[i]).rfind('/') + 1, names[f], output.targetCount, targets[0].centerX,
+                  targets[0].centerY, targets[0].score, expectX, expectY, ok ? "ok" : "FAILED");
       if (!ok) ++failures;
       destroy(handle);
     }
