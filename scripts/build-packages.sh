@@ -12,14 +12,12 @@ arm64="${2:-build-arm64}"
 bash scripts/install-deps.sh
 bash scripts/install-cross-deps.sh
 
-package() {
-  local build="$1"
-  shift
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
-  cmake --build "$build" --target corvina corvina_static --parallel
-  cpack --config "$build/CPackConfig.cmake"
+package() {  # package PRESET BUILD-DIR
+  cmake --preset "$1" -B "$2"
+  cmake --build "$2" --target corvina corvina_static --parallel
+  cpack --config "$2/CPackConfig.cmake"
 }
 
-package "$native"
-package "$arm64" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchain-aarch64-linux-gnu.cmake"
+package native "$native"
+package arm64 "$arm64"
 ls -l "$native"/packages/*.deb "$arm64"/packages/*.deb
