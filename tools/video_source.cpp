@@ -8,6 +8,7 @@
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
+#include <opencv2/videoio/registry.hpp>
 #endif
 
 #include "tool_error.h"
@@ -24,12 +25,17 @@ bool LooksLikeVideo(const std::string& path) {
 
 namespace {
 
-// Opening tries every backend in turn, and each one that cannot read the
-// file logs its own complaint; the tool reports the outcome in one line.
+// Opening tries the backends that read streams in turn, and each one that
+// cannot read the file logs its own complaint; the tool reports the outcome in
+// one line. The camera-over-USB backend (gPhoto2) is skipped: it reads no
+// files, and a failed try leaves the USB device list allocated.
 void OpenQuietly(cv::VideoCapture& capture, const std::string& path) {
   const cv::utils::logging::LogLevel previous = cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
   try {
-    capture.open(path);
+    for (const cv::VideoCaptureAPIs api : cv::videoio_registry::getStreamBackends()) {
+      if (api == cv::CAP_GPHOTO2) continue;
+      if (capture.open(path, api)) break;
+    }
   } catch (...) {
     cv::utils::logging::setLogLevel(previous);
     throw;
