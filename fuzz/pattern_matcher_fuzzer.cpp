@@ -55,7 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     matcher.param = MatcherParam();
     if (matcher.setTemplate(templ) != 0) __builtin_trap();
     matcher.param = param;
-    if (matcher.match(image, searchRect, targets) != -6 || !targets.empty()) __builtin_trap();
+    // A template that does not fit the image is refused for that first.
+    const int refusal = matcher.match(image, searchRect, targets);
+    if (refusal >= 0 || !targets.empty()) __builtin_trap();
+    if (templ.cols <= image.cols && templ.rows <= image.rows && refusal != -6) __builtin_trap();
     return 0;
   }
   if (matcher.setTemplate(templ) != 0) __builtin_trap();
