@@ -1,9 +1,10 @@
 // Normalised correlation: raw cross-correlation, then the Pearson
-// normalisation from integral images of the search image and the template
+// normalisation from the window sums of the search image and the template
 // statistics stored at learning.
 #include <algorithm>
 #include <cmath>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "matching/correlation_kernels.h"
@@ -13,41 +14,95 @@ namespace templateMatching {
 
 namespace {
 
-// Turns the raw correlations of `result` into coefficients from the window
-// sums and square sums of the integral images.
-void NormaliseCells(const cv::Mat& sum, const cv::Mat& sqsum, int w, int h, double mean, double invArea, double norm,
-                    cv::Mat& result) {
-  for (int y = 0; y < result.rows; ++y) {
-    const double* sumTop = sum.ptr<double>(y);
-    const double* sumBottom = sum.ptr<double>(y + h);
-    const double* sqTop = sqsum.ptr<double>(y);
-    const double* sqBottom = sqsum.ptr<double>(y + h);
-    float* cell = result.ptr<float>(y);
-    for (int x = 0; x < result.cols; ++x) {
-      const double s = sumTop[x] - sumTop[x + w] - sumBottom[x] + sumBottom[x + w];
-      const double q = sqTop[x] - sqTop[x + w] - sqBottom[x] + sqBottom[x + w];
-      const double variance = std::max(q - invArea * s * s, 0.0);
-      // Ten times FLT_EPSILON of the square sum: below it the window is too
-      // flat to normalise against rounding noise.
-      const double flatLimit = std::min(0.5, q * 1.1920928955078125e-6);
-      if (variance <= flatLimit) {
-        cell[x] = 0.f;
-        continue;
+// Ten times FLT_EPSILON: windows whose variance is at most this share of their
+// square sum are too flat to normalise against rounding noise.
+constexpr double kFlatFraction = 1.1920928955078125e-6;
+
+// The coefficient of one placement from its raw correlation, window sum s and
+// square sum q.
+float NormaliseCell(float raw, double s, double q, const NormalisationTerms& terms) {
+  const double variance = std::max(q - terms.invArea * s * s, 0.0);
+  const double flatLimit = std::min(0.5, q * kFlatFraction);
+  if (variance <= flatLimit) return 0.f;
+  const double denom = std::sqrt(variance) * terms.norm;
+  const double num = static_cast<double>(raw) - terms.mean * s;
+  if (std::fabs(num) < denom) return static_cast<float>(num / denom);
+  if (std::fabs(num) < denom * 1.125) return num > 0 ? 1.f : -1.f;  // rounding overshoot past +-1
+  return 0.f;
+}
+
+}  // namespace
+
+void PlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* squareSums, double* columnSums,
+                   double* columnSquares) {
+  // Every value is an integer below 2^53, so each double addition is exact.
+  const int rows = image.rows - templ.height + 1;
+  const int cols = image.cols - templ.width + 1;
+  std::fill(columnSums, columnSums + image.cols, 0.0);
+  std::fill(columnSquares, columnSquares + image.cols, 0.0);
+  for (int r = 0; r < templ.height; ++r) {
+    const uint8_t* row = image.ptr<uint8_t>(r);
+    for (int x = 0; x < image.cols; ++x) {
+      columnSums[x] += row[x];
+      columnSquares[x] += row[x] * row[x];
+    }
+  }
+  for (int y = 0; y < rows; ++y) {
+    if (y > 0) {
+      // The columns drop the row above the placements and take the new last one.
+      const uint8_t* gone = image.ptr<uint8_t>(y - 1);
+      const uint8_t* added = image.ptr<uint8_t>(y + templ.height - 1);
+      for (int x = 0; x < image.cols; ++x) {
+        columnSums[x] += added[x] - gone[x];
+        columnSquares[x] += added[x] * added[x] - gone[x] * gone[x];
       }
-      const double denom = std::sqrt(variance) * norm;
-      const double num = static_cast<double>(cell[x]) - mean * s;
-      if (std::fabs(num) < denom) {
-        cell[x] = static_cast<float>(num / denom);
-      } else if (std::fabs(num) < denom * 1.125) {
-        cell[x] = num > 0 ? 1.f : -1.f;  // rounding overshoot past +-1
-      } else {
-        cell[x] = 0.f;
-      }
+    }
+    double s = 0, q = 0;
+    for (int x = 0; x < templ.width; ++x) s += columnSums[x], q += columnSquares[x];
+    double* sumRow = sums + static_cast<size_t>(y) * cols;
+    double* squareRow = squareSums + static_cast<size_t>(y) * cols;
+    for (int x = 0;; ++x) {
+      sumRow[x] = s;
+      squareRow[x] = q;
+      if (x + 1 == cols) break;
+      s += columnSums[x + templ.width] - columnSums[x];
+      q += columnSquares[x + templ.width] - columnSquares[x];
     }
   }
 }
 
-}  // namespace
+void NormaliseRowScalar(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
+                        int n, float* out) {
+  for (int x = 0; x < n; ++x) out[x] = NormaliseCell(raw[x], sums[x], squareSums[x], terms);
+}
+
+void NormaliseRow(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
+                  int n, float* out) {
+  int x = 0;
+#if CV_SIMD128_64F
+  // NormaliseCell two cells a step, every branch computed and selected:
+  // the same IEEE operations in the same order, so the same bytes.
+  const cv::v_float64x2 zero = cv::v_setzero_f64(), half = cv::v_setall_f64(0.5);
+  const cv::v_float64x2 flatFraction = cv::v_setall_f64(kFlatFraction), overshoot = cv::v_setall_f64(1.125);
+  const cv::v_float64x2 one = cv::v_setall_f64(1.0), minusOne = cv::v_setall_f64(-1.0);
+  const cv::v_float64x2 invArea = cv::v_setall_f64(terms.invArea), norm = cv::v_setall_f64(terms.norm);
+  const cv::v_float64x2 mean = cv::v_setall_f64(terms.mean);
+  for (; x + 2 <= n; x += 2) {
+    const cv::v_float64x2 s = cv::v_load(sums + x), q = cv::v_load(squareSums + x);
+    const cv::v_float64x2 variance = cv::v_max(q - invArea * s * s, zero);
+    const cv::v_float64x2 flatLimit = cv::v_min(half, q * flatFraction);
+    const cv::v_float64x2 denom = cv::v_sqrt(variance) * norm;
+    const cv::v_float64x2 num = cv::v_cvt_f64(cv::v_load_low(raw + x)) - mean * s;
+    const cv::v_float64x2 size = cv::v_abs(num);
+    const cv::v_float64x2 clamped = cv::v_select(num > zero, one, minusOne);
+    cv::v_float64x2 value = cv::v_select(size < denom * overshoot, clamped, zero);
+    value = cv::v_select(size < denom, num / denom, value);
+    value = cv::v_select(variance <= flatLimit, zero, value);
+    cv::v_store_low(out + x, cv::v_cvt_f32(value));
+  }
+#endif
+  NormaliseRowScalar(raw + x, sums + x, squareSums + x, terms, n - x, out + x);
+}
 
 void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level,
                         CorrelationBuffers& buffers) {
@@ -56,19 +111,18 @@ void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result,
     result.setTo(1.f);
     return;
   }
-  const size_t cells = static_cast<size_t>(image.rows + 1) * (image.cols + 1);
-  cv::Mat sum(image.rows + 1, image.cols + 1, CV_64F, buffers.sum.Get(cells));
-  cv::Mat sqsum(image.rows + 1, image.cols + 1, CV_64F, buffers.sqsum.Get(cells));
-  cv::integral(image, sum, sqsum, CV_64F, CV_64F);
-
   const cv::Mat& templ = templData->templPyramid[level];
-  const int h = templ.rows;
-  const int w = templ.cols;
-  const double mean = templData->templMean[level][0];
-  const double invArea = templData->invArea[level];
-  const double norm = templData->templNorm[level];
-
-  NormaliseCells(sum, sqsum, w, h, mean, invArea, norm, result);
+  // The placements' sums, then the column sums under a row of them.
+  const size_t cells = static_cast<size_t>(result.rows) * result.cols;
+  double* sums = buffers.sum.Get(cells + image.cols);
+  double* squareSums = buffers.sqsum.Get(cells + image.cols);
+  PlacementSums(image, templ.size(), sums, squareSums, sums + cells, squareSums + cells);
+  const NormalisationTerms terms{templData->templMean[level][0], templData->invArea[level], templData->templNorm[level]};
+  for (int y = 0; y < result.rows; ++y) {
+    float* cells = result.ptr<float>(y);
+    const size_t offset = static_cast<size_t>(y) * result.cols;
+    NormaliseRow(cells, sums + offset, squareSums + offset, terms, result.cols, cells);
+  }
 }
 
 void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level) {

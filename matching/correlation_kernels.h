@@ -37,6 +37,26 @@ void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& 
                            const KernelSet& kernels);
 void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 
+// Sum and square sum of the image pixels under every placement of a template
+// of size `templ`, row-major over the placements, as exact integers: equal to
+// the differences of cv::integral's CV_64F images while the image's pixel sums
+// stay below 2^53. `columnSums` and `columnSquares` hold image.cols values
+// each, worked on between rows.
+void PlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* squareSums, double* columnSums,
+                   double* columnSquares);
+
+// The template's statistics in the Pearson normalisation.
+struct NormalisationTerms {
+  double mean, invArea, norm;
+};
+
+// Coefficients of n placements from their raw correlations and window sums;
+// `out` may be `raw`. The vector form equals the scalar reference exactly.
+void NormaliseRow(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
+                  int n, float* out);
+void NormaliseRowScalar(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
+                        int n, float* out);
+
 }  // namespace templateMatching
 
 #endif  // CORVINA_CORRELATION_KERNELS_H

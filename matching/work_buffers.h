@@ -41,7 +41,7 @@ class WorkBuffer {
 
 // Everything the raw correlation and the normalisation need between calls.
 struct CorrelationBuffers {
-  WorkBuffer<double> sum, sqsum;  // integral images of the searched image
+  WorkBuffer<double> sum, sqsum;  // window sums and square sums of the placements, then column sums
   WorkBuffer<int16_t> pairs;      // pixel-pair image of the exact kernel
 
   void Trim() {

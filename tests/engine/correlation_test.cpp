@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
 
+#include "matching/correlation_kernels.h"
 #include "matching/pattern_matching.h"
 #include "support/test_scenes.h"
 
@@ -189,5 +191,70 @@ TEST(CCOEFF_Denominator, OvershootPastOneIsClampedAndFarOvershootZeroed) {
     cv::Mat result(1, 1, CV_32FC1, cv::Scalar(static_cast<float>(tMean * s + c.factor * denominator)));
     CCOEFF_Denominator(image, &data, result, 0);
     EXPECT_NEAR(result.at<float>(0, 0), c.expected, 1e-5);
+  }
+}
+
+TEST(PlacementSums, EqualTheDifferencesOfOpenCVsIntegralImages) {
+  // Templates from one pixel to the whole image, on continuous images and on
+  // a view into a wider one; bright images reach the largest square sums.
+  struct Case {
+    cv::Size templ, image;
+    bool view;
+  } cases[] = {
+      {{1, 1}, {7, 5}, false},   {{3, 2}, {20, 17}, false}, {{16, 16}, {112, 112}, false}, {{32, 32}, {38, 38}, true},
+      {{5, 9}, {5, 9}, false},   {{1, 12}, {40, 12}, true}, {{64, 64}, {224, 230}, false}, {{33, 7}, {70, 70}, true},
+  };
+  cv::RNG rng(81);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.templ << " in " << c.image << (c.view ? " (view)" : ""));
+    cv::Mat whole = RandomImage(c.image.height, c.image.width + (c.view ? 9 : 0), rng);
+    cv::max(whole, 200 * (c.templ.width % 2), whole);
+    const cv::Mat image = c.view ? whole(cv::Rect(4, 0, c.image.width, c.image.height)) : whole;
+    cv::Mat sum, sqsum;
+    cv::integral(image, sum, sqsum, CV_64F, CV_64F);
+    const int rows = image.rows - c.templ.height + 1, cols = image.cols - c.templ.width + 1;
+    std::vector<double> sums(static_cast<size_t>(rows) * cols), squares(sums.size());
+    std::vector<double> columnSums(image.cols), columnSquares(image.cols);
+    PlacementSums(image, c.templ, sums.data(), squares.data(), columnSums.data(), columnSquares.data());
+    const int w = c.templ.width, h = c.templ.height;
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < cols; ++x) {
+        const double s = sum.at<double>(y, x) - sum.at<double>(y, x + w) - sum.at<double>(y + h, x) +
+                         sum.at<double>(y + h, x + w);
+        const double q = sqsum.at<double>(y, x) - sqsum.at<double>(y, x + w) - sqsum.at<double>(y + h, x) +
+                         sqsum.at<double>(y + h, x + w);
+        ASSERT_EQ(sums[static_cast<size_t>(y) * cols + x], s) << x << "," << y;
+        ASSERT_EQ(squares[static_cast<size_t>(y) * cols + x], q) << x << "," << y;
+      }
+    }
+  }
+}
+
+TEST(NormaliseRow, EqualsTheScalarReferenceOnEveryBranchAndTailLength) {
+  // Cells of every kind in turn (flat windows, coefficients inside +-1,
+  // rounding overshoot clamped to +-1, far overshoot zeroed), over rows of
+  // every length up to twice the widest vector.
+  const NormalisationTerms terms{117.25, 1.0 / 256, 1811.5};
+  cv::RNG rng(82);
+  for (int n = 0; n <= 17; ++n) {
+    SCOPED_TRACE(n);
+    std::vector<float> raw(n), vector(n), scalar(n);
+    std::vector<double> sums(n), squares(n);
+    for (int x = 0; x < n; ++x) {
+      const double s = rng.uniform(0, 256 * 255);
+      const int kind = (x + n) % 5;
+      // A flat window has q = s^2 / area, plus a little below the flat limit.
+      const double q = kind == 0 ? s * s / 256 + rng.uniform(0.0, 0.4) : s * s / 256 + rng.uniform(1e3, 1e6);
+      const double denom = std::sqrt(std::max(q - s * s / 256, 0.0)) * terms.norm;
+      const double factor = kind == 1 ? rng.uniform(-0.999, 0.999) : kind == 2 ? 1.0625 : kind == 3 ? -1.0625 : 1.25;
+      raw[x] = static_cast<float>(terms.mean * s + factor * denom);
+      sums[x] = s, squares[x] = q;
+    }
+    NormaliseRow(raw.data(), sums.data(), squares.data(), terms, n, vector.data());
+    NormaliseRowScalar(raw.data(), sums.data(), squares.data(), terms, n, scalar.data());
+    for (int x = 0; x < n; ++x) ASSERT_EQ(std::memcmp(&vector[x], &scalar[x], sizeof(float)), 0) << x;
+    // In place, as the search calls it.
+    NormaliseRow(raw.data(), sums.data(), squares.data(), terms, n, raw.data());
+    for (int x = 0; x < n; ++x) ASSERT_EQ(std::memcmp(&raw[x], &scalar[x], sizeof(float)), 0) << x;
   }
 }
