@@ -80,6 +80,11 @@ cv::RotatedRect RotatedRect2(const cv::Point2f& p1, const cv::Point2f& p2, const
 
 // ---- Peak extraction -------------------------------------------------------
 
+// The largest cell of a non-empty CV_32FC1 map and the first position holding
+// it in row order, as cv::minMaxLoc gives them for maps without NaN or -0
+// (normalised scores and the -1 of suppression); the value is that cell's.
+cv::Point MaxLoc(const cv::Mat& scoreMap, double& maxValue);
+
 // Index of the largest score of every block of a score map, so that a
 // suppression only rescans the blocks it touched.
 struct s_BlockMax {

@@ -1,7 +1,7 @@
 // Taking several well-separated peaks from one score map.
 #include <algorithm>
 
-#include <opencv2/imgproc.hpp>
+#include <opencv2/core/hal/intrin.hpp>
 
 #include "matching/pattern_matching.h"
 
@@ -36,14 +36,33 @@ void Suppress(cv::Mat& scoreMap, const cv::Rect& rect) {
   if (rect.width <= 0 || rect.height <= 0) return;
   const cv::Rect inside = rect & cv::Rect(0, 0, scoreMap.cols, scoreMap.rows);
   if (inside.empty()) return;
-  cv::rectangle(scoreMap, inside, cv::Scalar(-1.0), cv::FILLED, cv::LINE_8, 0);
+  for (int y = inside.y; y < inside.y + inside.height; ++y) {
+    float* row = scoreMap.ptr<float>(y) + inside.x;
+    std::fill(row, row + inside.width, -1.f);
+  }
+}
+
+// Largest value of a row of n > 0 cells.
+float RowMax(const float* row, int n) {
+  int x = 0;
+  float best = row[0];
+#if CV_SIMD
+  if (n >= cv::v_float32::nlanes) {
+    cv::v_float32 acc = cv::vx_load(row);
+    for (x = cv::v_float32::nlanes; x + cv::v_float32::nlanes <= n; x += cv::v_float32::nlanes) {
+      acc = cv::v_max(acc, cv::vx_load(row + x));
+    }
+    best = cv::v_reduce_max(acc);
+  }
+#endif
+  for (; x < n; ++x) best = std::max(best, row[x]);
+  return best;
 }
 
 s_BlockMax::Block EvaluateBlock(const cv::Mat& scoreMap, const cv::Rect& rect) {
   s_BlockMax::Block block;
   block.rect = rect;
-  cv::minMaxLoc(scoreMap(rect), nullptr, &block.maxValue, nullptr, &block.maxLoc);
-  block.maxLoc += rect.tl();
+  block.maxLoc = MaxLoc(scoreMap(rect), block.maxValue) + rect.tl();
   return block;
 }
 
@@ -53,6 +72,21 @@ bool Overlaps(const cv::Rect& a, const cv::Rect& b) {
 }
 
 }  // namespace
+
+cv::Point MaxLoc(const cv::Mat& scoreMap, double& maxValue) {
+  // The first row whose maximum beats every earlier row's holds the first
+  // largest cell; equal values (+0 and -0 among them) keep the earlier row.
+  int bestRow = 0;
+  float best = RowMax(scoreMap.ptr<float>(0), scoreMap.cols);
+  for (int y = 1; y < scoreMap.rows; ++y) {
+    const float rowMax = RowMax(scoreMap.ptr<float>(y), scoreMap.cols);
+    if (rowMax > best) best = rowMax, bestRow = y;
+  }
+  const float* row = scoreMap.ptr<float>(bestRow);
+  const int x = static_cast<int>(std::find(row, row + scoreMap.cols, best) - row);
+  maxValue = row[x];
+  return cv::Point(x, bestRow);
+}
 
 s_BlockMax::s_BlockMax(cv::Mat map, cv::Size templateSize) : scoreMap(map) {
   const int blockWidth = 2 * templateSize.width;
@@ -84,11 +118,7 @@ s_BlockMax::s_BlockMax(cv::Mat map, cv::Size templateSize) : scoreMap(map) {
 }
 
 cv::Point s_BlockMax::GetGlobalMaxLoc(double& maxValue) {
-  if (blocks.empty()) {
-    cv::Point loc;
-    cv::minMaxLoc(scoreMap, nullptr, &maxValue, nullptr, &loc);
-    return loc;
-  }
+  if (blocks.empty()) return MaxLoc(scoreMap, maxValue);
   size_t best = 0;
   for (size_t i = 1; i < blocks.size(); ++i) {
     if (blocks[i].maxValue >= blocks[best].maxValue) best = i;  // ties go to the later block
@@ -100,9 +130,7 @@ cv::Point s_BlockMax::GetGlobalMaxLoc(double& maxValue) {
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue,
                         double maxOverlap) {
   Suppress(scoreMap, SuppressionRect(maxLoc, templateSize, maxOverlap));
-  cv::Point loc;
-  cv::minMaxLoc(scoreMap, nullptr, &maxValue, nullptr, &loc);
-  return loc;
+  return MaxLoc(scoreMap, maxValue);
 }
 
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,

@@ -43,6 +43,34 @@ struct BruteForcePeaks {
 
 }  // namespace
 
+TEST(MaxLoc, EqualsOpenCVsMinMaxLocWithTiesAndViews) {
+  // Maps of every row length up to past two 256-bit vectors, with values from
+  // a few levels so that the maximum repeats within and across rows, maps of
+  // one value, and views into wider maps.
+  cv::RNG rng(8);
+  for (int cols = 1; cols <= 20; ++cols) {
+    for (int rows = 1; rows <= 4; ++rows) {
+      for (int kind = 0; kind < 3; ++kind) {
+        SCOPED_TRACE(testing::Message() << cols << "x" << rows << " kind " << kind);
+        cv::Mat whole(rows, cols + 3, CV_32FC1);
+        for (int y = 0; y < rows; ++y) {
+          for (int x = 0; x < cols + 3; ++x) {
+            const int level = rng.uniform(0, 4);
+            whole.at<float>(y, x) = kind == 0 ? level * 0.25f : kind == 1 ? 0.5f : -level;
+          }
+        }
+        const cv::Mat map = kind == 2 ? whole(cv::Rect(2, 0, cols, rows)) : whole(cv::Rect(0, 0, cols, rows)).clone();
+        double expected, value;
+        cv::Point expectedLoc;
+        cv::minMaxLoc(map, nullptr, &expected, nullptr, &expectedLoc);
+        const cv::Point loc = MaxLoc(map, value);
+        ASSERT_EQ(loc, expectedLoc);
+        ASSERT_EQ(value, expected);
+      }
+    }
+  }
+}
+
 TEST(GetNextMaxLoc, BothFormsFollowTheSuppressAndScanReference) {
   struct Case {
     cv::Size map, templ;
