@@ -37,12 +37,32 @@ inline UInt32 DotAccumulate(const UInt8& a, const UInt8& b, const UInt32& acc) {
 #endif
 }
 
+// Adds the lane sums of four accumulators to sums[0..3]: one transposition,
+// so that lane j of each 128-bit block holds a part of the j-th sum.
+template <typename Vector>
+inline void AddLaneSums(const Vector& s0, const Vector& s1, const Vector& s2, const Vector& s3, uint32_t (&sums)[4]) {
+  Vector t0, t1, t2, t3;
+  cv::v_transpose4x4(s0, s1, s2, s3, t0, t1, t2, t3);
+  uint32_t lanes[Vector::nlanes];
+  cv::v_store(lanes, t0 + t1 + t2 + t3);
+  for (int k = 0; k < Vector::nlanes; k += 4) {
+    for (int j = 0; j < 4; ++j) sums[j] += lanes[k + j];
+  }
+}
+
 // Row kernel: every cell the float sum, in row order, of the exact integer
-// dot products of the template rows with the image rows under them.
+// dot products of the template rows with the image rows under them. Rows
+// go a full vector at a time, then (at 256 bits) a 128-bit step, then pixel
+// by pixel.
 void RowCorrelation(const RowCorrelationJob& job) {
   constexpr int lanes = UInt8::nlanes;
   const int w = job.templCols;
   const int vectorWidth = w - w % lanes;
+#if CV_SIMD256
+  const int halfWidth = w - vectorWidth >= 16 ? vectorWidth + 16 : vectorWidth;
+#else
+  const int halfWidth = vectorWidth;
+#endif
   for (int y = 0; y < job.resultRows; ++y) {
     float* out = job.result + y * job.resultStep;
     for (int x = 0; x < job.resultCols; x += 4) {
@@ -55,19 +75,30 @@ void RowCorrelation(const RowCorrelationJob& job) {
       for (int r = 0; r < job.templRows; ++r) {
         const uint8_t* t = job.templ + r * job.templStep;
         const uint8_t* row = job.image + (y + r) * job.imageStep;
-        UInt32 s0 = cv::vx_setzero_u32(), s1 = s0, s2 = s0, s3 = s0;
-        for (int c = 0; c < vectorWidth; c += lanes) {
-          const UInt8 tv = cv::vx_load(t + c);
-          s0 = DotAccumulate(tv, cv::vx_load(row + offset[0] + c), s0);
-          s1 = DotAccumulate(tv, cv::vx_load(row + offset[1] + c), s1);
-          s2 = DotAccumulate(tv, cv::vx_load(row + offset[2] + c), s2);
-          s3 = DotAccumulate(tv, cv::vx_load(row + offset[3] + c), s3);
-        }
-        uint32_t sums[4] = {cv::v_reduce_sum(s0), cv::v_reduce_sum(s1), cv::v_reduce_sum(s2), cv::v_reduce_sum(s3)};
-        if (vectorWidth < w) {
-          for (int j = 0; j < 4; ++j) {
-            sums[j] += DotRow8uScalar(t + vectorWidth, row + offset[j] + vectorWidth, w - vectorWidth);
+        uint32_t sums[4] = {0, 0, 0, 0};
+        if (vectorWidth > 0) {
+          UInt32 s0 = cv::vx_setzero_u32(), s1 = s0, s2 = s0, s3 = s0;
+          for (int c = 0; c < vectorWidth; c += lanes) {
+            const UInt8 tv = cv::vx_load(t + c);
+            s0 = DotAccumulate(tv, cv::vx_load(row + offset[0] + c), s0);
+            s1 = DotAccumulate(tv, cv::vx_load(row + offset[1] + c), s1);
+            s2 = DotAccumulate(tv, cv::vx_load(row + offset[2] + c), s2);
+            s3 = DotAccumulate(tv, cv::vx_load(row + offset[3] + c), s3);
           }
+          AddLaneSums(s0, s1, s2, s3, sums);
+        }
+#if CV_SIMD256
+        if (halfWidth > vectorWidth) {
+          const cv::v_uint8x16 tv = cv::v_load(t + vectorWidth);
+          const cv::v_uint32x4 zero = cv::v_setzero_u32();
+          AddLaneSums(cv::v_dotprod_expand(tv, cv::v_load(row + offset[0] + vectorWidth), zero),
+                      cv::v_dotprod_expand(tv, cv::v_load(row + offset[1] + vectorWidth), zero),
+                      cv::v_dotprod_expand(tv, cv::v_load(row + offset[2] + vectorWidth), zero),
+                      cv::v_dotprod_expand(tv, cv::v_load(row + offset[3] + vectorWidth), zero), sums);
+        }
+#endif
+        if (halfWidth < w) {
+          for (int j = 0; j < 4; ++j) sums[j] += DotRow8uScalar(t + halfWidth, row + offset[j] + halfWidth, w - halfWidth);
         }
         for (int j = 0; j < 4; ++j) cells[j] += static_cast<float>(sums[j]);
       }
