@@ -109,19 +109,17 @@ void RowCorrelation(const RowCorrelationJob& job) {
 
 // Sums over the whole template for Groups * Int32::nlanes neighbouring
 // placements whose pair rows start at `rows`, one accumulator per group.
+// `pairs` holds the template's column pairs row by row, `pairsPerRow` a row.
 template <int Groups>
-void CorrelateBlock(const int16_t* rows, size_t rowStep, const uint8_t* templ, size_t templStep, int w, int h,
+void CorrelateBlock(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h,
                     Int32 (&acc)[4]) {
   constexpr int pairLanes = Int16::nlanes;
   for (int k = 0; k < Groups; ++k) acc[k] = cv::vx_setzero_s32();
   for (int r = 0; r < h; ++r) {
     const int16_t* row = rows + r * rowStep;
-    const uint8_t* t = templ + r * templStep;
-    for (int c = 0; c < w; c += 2, row += 4) {
-      // (t[c], t[c+1]) in every lane pair; an odd width pairs its last
-      // column with 0.
-      const uint32_t pair = t[c] | (c + 1 < w ? static_cast<uint32_t>(t[c + 1]) << 16 : 0u);
-      const Int16 coefficients = cv::v_reinterpret_as_s16(cv::vx_setall_u32(pair));
+    const uint32_t* rowPairs = pairs + r * pairsPerRow;
+    for (int p = 0; p < pairsPerRow; ++p, row += 4) {
+      const Int16 coefficients = cv::v_reinterpret_as_s16(cv::vx_setall_u32(rowPairs[p]));
       for (int k = 0; k < Groups; ++k) acc[k] += cv::v_dotprod(cv::vx_load(row + pairLanes * k), coefficients);
     }
   }
@@ -132,6 +130,17 @@ void CorrelateBlock(const int16_t* rows, size_t rowStep, const uint8_t* templ, s
 void ExactCorrelation(const ExactCorrelationJob& job) {
   constexpr int group = Int32::nlanes;
   constexpr int block = 4 * group;
+  // (t[c], t[c+1]) as the 16-bit halves of one value, built once; an odd
+  // width pairs its last column with 0. At most 256 pixels give at most
+  // (256 + h) / 2 <= 256 pairs.
+  const int pairsPerRow = (job.templCols + 1) / 2;
+  uint32_t pairs[256];
+  for (int r = 0; r < job.templRows; ++r) {
+    const uint8_t* t = job.templ + r * job.templStep;
+    for (int c = 0; c < job.templCols; c += 2) {
+      pairs[r * pairsPerRow + c / 2] = t[c] | (c + 1 < job.templCols ? static_cast<uint32_t>(t[c + 1]) << 16 : 0u);
+    }
+  }
   for (int y = 0; y < job.resultRows; ++y) {
     float* out = job.result + y * job.resultStep;
     for (int x = 0; x < job.resultCols; x += block) {
@@ -142,16 +151,16 @@ void ExactCorrelation(const ExactCorrelationJob& job) {
       Int32 acc[4];
       switch (groups) {
         case 1:
-          CorrelateBlock<1>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc);
+          CorrelateBlock<1>(rows, job.pairRowStep, pairs, pairsPerRow, job.templRows, acc);
           break;
         case 2:
-          CorrelateBlock<2>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc);
+          CorrelateBlock<2>(rows, job.pairRowStep, pairs, pairsPerRow, job.templRows, acc);
           break;
         case 3:
-          CorrelateBlock<3>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc);
+          CorrelateBlock<3>(rows, job.pairRowStep, pairs, pairsPerRow, job.templRows, acc);
           break;
         default:
-          CorrelateBlock<4>(rows, job.pairRowStep, job.templ, job.templStep, job.templCols, job.templRows, acc);
+          CorrelateBlock<4>(rows, job.pairRowStep, pairs, pairsPerRow, job.templRows, acc);
           break;
       }
       // Sums of at most 256 products of bytes stay below 2^24: exact in float.
