@@ -133,7 +133,7 @@ void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result,
 void MatchTemplate(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level, bool useVectorKernel,
                    CorrelationBuffers& buffers) {
   if (useVectorKernel) {
-    CrossCorrelate8u(image, templData->templPyramid[level], result);
+    CrossCorrelate8u(image, templData->templPyramid[level], result, buffers);
   } else {
     cv::matchTemplate(image, templData->templPyramid[level], result, cv::TM_CCORR);
   }

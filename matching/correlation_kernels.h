@@ -23,6 +23,9 @@ namespace templateMatching {
 constexpr int kRowCorrelationMaxWidth = 33025;  // (2^31 - 1) / (255 * 255)
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, const KernelSet& kernels);
+void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers);
+void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,
+                      const KernelSet& kernels);
 void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 
 // Raw correlation as exact integer sums, one float conversion per cell:
@@ -36,6 +39,12 @@ void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& 
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,
                            const KernelSet& kernels);
 void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
+
+// The pair image of `image` and the template's column pairs in `buffers`, as
+// a pair kernel of `block` placements reads them into `result` (already of
+// the placements' size).
+PairCorrelationJob PreparePairJob(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, int block,
+                                  CorrelationBuffers& buffers);
 
 // Sum and square sum of the image pixels under every placement of a template
 // of size `templ`, row-major over the placements, as exact integers: equal to

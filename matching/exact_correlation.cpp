@@ -17,8 +17,8 @@ namespace templateMatching {
 namespace {
 
 // Row r of the pair image holds (I[r][x], I[r][x+1]) for every x, then zero
-// pairs far enough for the last block to read past the row.
-void BuildPairImage(const cv::Mat& image, int pairsPerRow, int16_t* pairs) {
+// pairs up to pairsPerRow.
+void FillPairImage(const cv::Mat& image, int pairsPerRow, int16_t* pairs) {
   for (int y = 0; y < image.rows; ++y) {
     const uint8_t* src = image.ptr<uint8_t>(y);
     int16_t* dst = pairs + static_cast<size_t>(y) * pairsPerRow * 2;
@@ -48,6 +48,26 @@ void BuildPairImage(const cv::Mat& image, int pairsPerRow, int16_t* pairs) {
 
 }  // namespace
 
+PairCorrelationJob PreparePairJob(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, int block,
+                                  CorrelationBuffers& buffers) {
+  // Pairs a block may read: placements up to the last block's end plus the
+  // template width.
+  const int blocks = (result.cols + block - 1) / block;
+  const int pairsPerRow = blocks * block + templ.cols + 2;
+  int16_t* pairs = buffers.pairs.Get(static_cast<size_t>(image.rows) * pairsPerRow * 2);
+  FillPairImage(image, pairsPerRow, pairs);
+  const int templPairsPerRow = (templ.cols + 1) / 2;
+  uint32_t* templPairs = buffers.templPairs.Get(static_cast<size_t>(templ.rows) * templPairsPerRow);
+  for (int r = 0; r < templ.rows; ++r) {
+    const uint8_t* t = templ.ptr<uint8_t>(r);
+    for (int c = 0; c < templ.cols; c += 2) {
+      templPairs[r * templPairsPerRow + c / 2] = t[c] | (c + 1 < templ.cols ? static_cast<uint32_t>(t[c + 1]) << 16 : 0u);
+    }
+  }
+  return PairCorrelationJob{pairs,      static_cast<size_t>(pairsPerRow) * 2,      templPairs, templ.rows, templ.cols,
+                            result.ptr<float>(), result.step[0] / sizeof(float), result.rows, result.cols};
+}
+
 bool ExactCorrelationFits(const cv::Mat& templ) { return templ.total() <= kExactCorrelationMaxArea; }
 
 void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {
@@ -74,16 +94,7 @@ void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& 
     return;
   }
   result.create(image.rows - templ.rows + 1, image.cols - templ.cols + 1, CV_32FC1);
-  // Pairs a block may read: placements up to the last block's end plus the
-  // template width.
-  const int block = kernels.exactBlock;
-  const int blocks = (result.cols + block - 1) / block;
-  const int pairsPerRow = blocks * block + templ.cols + 2;
-  int16_t* pairs = buffers.pairs.Get(static_cast<size_t>(image.rows) * pairsPerRow * 2);
-  BuildPairImage(image, pairsPerRow, pairs);
-  kernels.exactCorrelation(ExactCorrelationJob{pairs, static_cast<size_t>(pairsPerRow) * 2, templ.data, templ.step[0],
-                                               templ.rows, templ.cols, result.ptr<float>(),
-                                               result.step[0] / sizeof(float), result.rows, result.cols});
+  kernels.exactCorrelation(PreparePairJob(image, templ, result, kernels.pairBlock, buffers));
 }
 
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers) {

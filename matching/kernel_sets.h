@@ -13,8 +13,8 @@ namespace templateMatching {
 // Dot product of two 8-bit rows, exact in 32 bits.
 uint32_t DotRow8uScalar(const uint8_t* a, const uint8_t* b, int n);
 
-// Raw correlation of a template over an image, row kernel form: result cells
-// are float sums of exact row sums (templates up to kRowCorrelationMaxWidth
+// Raw correlation of a template over an image, byte form: result cells are
+// float sums of exact row sums (templates up to kRowCorrelationMaxWidth
 // wide). Steps are in elements.
 struct RowCorrelationJob {
   const uint8_t* image;
@@ -27,14 +27,15 @@ struct RowCorrelationJob {
   int resultRows, resultCols;
 };
 
-// Exact form over a pair image: row r holds (I[r][x], I[r][x+1]) for every x
-// and zero pairs past the row far enough for the last block of exactBlock
-// placements to read (Templates up to 256 pixels).
-struct ExactCorrelationJob {
+// Raw correlation over a pair image: row r holds (I[r][x], I[r][x+1]) for
+// every x and zero pairs past the row far enough for the last block of
+// pairBlock placements to read. The template comes as its column pairs
+// t[c] | t[c+1] << 16 row by row, (templCols + 1) / 2 a row, an odd width
+// pairing its last column with 0.
+struct PairCorrelationJob {
   const int16_t* pairs;
   size_t pairRowStep;  // int16 values per pair row
-  const uint8_t* templ;
-  size_t templStep;
+  const uint32_t* templPairs;
   int templRows, templCols;
   float* result;
   size_t resultStep;
@@ -62,9 +63,12 @@ struct WarpRowJob {
 
 struct KernelSet {
   const char* name = "scalar";
-  int exactBlock = 1;  // placements the exact kernel computes together
+  int pairBlock = 1;  // placements the pair kernels compute together
+  // The row sums' form: one of the two, as suits the instruction set.
   void (*rowCorrelation)(const RowCorrelationJob&) = nullptr;
-  void (*exactCorrelation)(const ExactCorrelationJob&) = nullptr;
+  void (*pairRowCorrelation)(const PairCorrelationJob&) = nullptr;
+  // Whole-template exact sums (templates up to 256 pixels).
+  void (*exactCorrelation)(const PairCorrelationJob&) = nullptr;
   void (*warpRow)(const WarpRowJob&) = nullptr;
 };
 

@@ -1,10 +1,11 @@
 // The refinement's raw correlation: every cell is the float sum of the
 // template's exact integer row sums, added in row order.
 //
-// The vector form (matching/simd_kernels.h) takes four neighbouring
-// placements at once, multiplies each template row a vector at a time into
-// 32-bit lanes and adds the row's remaining pixels one by one before the
-// single float conversion and addition per row and placement.
+// The vector forms (matching/simd_kernels.h) either run over the pixel-pair
+// image of the exact kernel, a lane of placements per multiply-add, with one
+// float conversion and addition per row and placement; or, where the
+// processor has a byte dot product, take four neighbouring placements at
+// once and multiply each template row a vector at a time.
 #include <algorithm>
 
 #include "matching/correlation_kernels.h"
@@ -47,15 +48,30 @@ void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat&
   }
 }
 
-void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, const KernelSet& kernels) {
-  if (kernels.rowCorrelation == nullptr || templ.cols > kRowCorrelationMaxWidth) {
+void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,
+                      const KernelSet& kernels) {
+  const bool vectorForm = kernels.rowCorrelation != nullptr || kernels.pairRowCorrelation != nullptr;
+  if (!vectorForm || templ.cols > kRowCorrelationMaxWidth) {
     CrossCorrelate8uScalar(image, templ, result);
     return;
   }
   PrepareResult(image, templ, result);
+  if (kernels.pairRowCorrelation != nullptr) {
+    kernels.pairRowCorrelation(PreparePairJob(image, templ, result, kernels.pairBlock, buffers));
+    return;
+  }
   kernels.rowCorrelation(RowCorrelationJob{image.data, image.step[0], templ.data, templ.step[0], templ.rows, templ.cols,
                                            result.ptr<float>(), result.step[0] / sizeof(float), result.rows,
                                            result.cols});
+}
+
+void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers) {
+  CrossCorrelate8u(image, templ, result, buffers, ActiveKernels());
+}
+
+void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, const KernelSet& kernels) {
+  CorrelationBuffers buffers;
+  CrossCorrelate8u(image, templ, result, buffers, kernels);
 }
 
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {

@@ -28,41 +28,29 @@ using Int16 = cv::v_int16;
 using UInt32 = cv::v_uint32;
 using Int32 = cv::v_int32;
 
-// acc + the dot products of four neighbouring bytes of a and b, per lane.
-inline UInt32 DotAccumulate(const UInt8& a, const UInt8& b, const UInt32& acc) {
-#ifdef CORVINA_DOT_ACCUMULATE
-  return CORVINA_DOT_ACCUMULATE(a, b, acc);
-#else
-  return cv::v_dotprod_expand(a, b, acc);
-#endif
-}
+using Float32 = cv::v_float32;
 
+#ifdef CORVINA_DOT_ACCUMULATE
 // Adds the lane sums of four accumulators to sums[0..3]: one transposition,
-// so that lane j of each 128-bit block holds a part of the j-th sum.
-template <typename Vector>
-inline void AddLaneSums(const Vector& s0, const Vector& s1, const Vector& s2, const Vector& s3, uint32_t (&sums)[4]) {
-  Vector t0, t1, t2, t3;
+// so that lane j holds a part of the j-th sum.
+inline void AddLaneSums(const UInt32& s0, const UInt32& s1, const UInt32& s2, const UInt32& s3, uint32_t (&sums)[4]) {
+  UInt32 t0, t1, t2, t3;
   cv::v_transpose4x4(s0, s1, s2, s3, t0, t1, t2, t3);
-  uint32_t lanes[Vector::nlanes];
+  uint32_t lanes[UInt32::nlanes];
   cv::v_store(lanes, t0 + t1 + t2 + t3);
-  for (int k = 0; k < Vector::nlanes; k += 4) {
+  for (int k = 0; k < UInt32::nlanes; k += 4) {
     for (int j = 0; j < 4; ++j) sums[j] += lanes[k + j];
   }
 }
 
-// Row kernel: every cell the float sum, in row order, of the exact integer
-// dot products of the template rows with the image rows under them. Rows
-// go a full vector at a time, then (at 256 bits) a 128-bit step, then pixel
-// by pixel.
+// Byte form of the row kernel, for sets with a byte dot-product instruction
+// (CORVINA_DOT_ACCUMULATE: acc + the dot products of four neighbouring bytes
+// of a and b, per lane): every cell the float sum, in row order, of the exact
+// integer dot products of the template rows with the image rows under them.
 void RowCorrelation(const RowCorrelationJob& job) {
   constexpr int lanes = UInt8::nlanes;
   const int w = job.templCols;
   const int vectorWidth = w - w % lanes;
-#if CV_SIMD256
-  const int halfWidth = w - vectorWidth >= 16 ? vectorWidth + 16 : vectorWidth;
-#else
-  const int halfWidth = vectorWidth;
-#endif
   for (int y = 0; y < job.resultRows; ++y) {
     float* out = job.result + y * job.resultStep;
     for (int x = 0; x < job.resultCols; x += 4) {
@@ -80,25 +68,17 @@ void RowCorrelation(const RowCorrelationJob& job) {
           UInt32 s0 = cv::vx_setzero_u32(), s1 = s0, s2 = s0, s3 = s0;
           for (int c = 0; c < vectorWidth; c += lanes) {
             const UInt8 tv = cv::vx_load(t + c);
-            s0 = DotAccumulate(tv, cv::vx_load(row + offset[0] + c), s0);
-            s1 = DotAccumulate(tv, cv::vx_load(row + offset[1] + c), s1);
-            s2 = DotAccumulate(tv, cv::vx_load(row + offset[2] + c), s2);
-            s3 = DotAccumulate(tv, cv::vx_load(row + offset[3] + c), s3);
+            s0 = CORVINA_DOT_ACCUMULATE(tv, cv::vx_load(row + offset[0] + c), s0);
+            s1 = CORVINA_DOT_ACCUMULATE(tv, cv::vx_load(row + offset[1] + c), s1);
+            s2 = CORVINA_DOT_ACCUMULATE(tv, cv::vx_load(row + offset[2] + c), s2);
+            s3 = CORVINA_DOT_ACCUMULATE(tv, cv::vx_load(row + offset[3] + c), s3);
           }
           AddLaneSums(s0, s1, s2, s3, sums);
         }
-#if CV_SIMD256
-        if (halfWidth > vectorWidth) {
-          const cv::v_uint8x16 tv = cv::v_load(t + vectorWidth);
-          const cv::v_uint32x4 zero = cv::v_setzero_u32();
-          AddLaneSums(cv::v_dotprod_expand(tv, cv::v_load(row + offset[0] + vectorWidth), zero),
-                      cv::v_dotprod_expand(tv, cv::v_load(row + offset[1] + vectorWidth), zero),
-                      cv::v_dotprod_expand(tv, cv::v_load(row + offset[2] + vectorWidth), zero),
-                      cv::v_dotprod_expand(tv, cv::v_load(row + offset[3] + vectorWidth), zero), sums);
-        }
-#endif
-        if (halfWidth < w) {
-          for (int j = 0; j < 4; ++j) sums[j] += DotRow8uScalar(t + halfWidth, row + offset[j] + halfWidth, w - halfWidth);
+        if (vectorWidth < w) {
+          for (int j = 0; j < 4; ++j) {
+            sums[j] += DotRow8uScalar(t + vectorWidth, row + offset[j] + vectorWidth, w - vectorWidth);
+          }
         }
         for (int j = 0; j < 4; ++j) cells[j] += static_cast<float>(sums[j]);
       }
@@ -106,71 +86,84 @@ void RowCorrelation(const RowCorrelationJob& job) {
     }
   }
 }
+#endif
 
-// Sums over the whole template for Groups * Int32::nlanes neighbouring
-// placements whose pair rows start at `rows`, one accumulator per group.
-// `pairs` holds the template's column pairs row by row, `pairsPerRow` a row.
+// The sums of one template row for Groups * Int32::nlanes neighbouring
+// placements whose pair row starts at `row`, one accumulator per group.
 template <int Groups>
-void CorrelateBlock(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h,
-                    Int32 (&acc)[4]) {
+inline void AccumulateRow(const int16_t* row, const uint32_t* rowPairs, int pairsPerRow, Int32 (&acc)[4]) {
   constexpr int pairLanes = Int16::nlanes;
-  for (int k = 0; k < Groups; ++k) acc[k] = cv::vx_setzero_s32();
-  for (int r = 0; r < h; ++r) {
-    const int16_t* row = rows + r * rowStep;
-    const uint32_t* rowPairs = pairs + r * pairsPerRow;
-    for (int p = 0; p < pairsPerRow; ++p, row += 4) {
-      const Int16 coefficients = cv::v_reinterpret_as_s16(cv::vx_setall_u32(rowPairs[p]));
-      for (int k = 0; k < Groups; ++k) acc[k] += cv::v_dotprod(cv::vx_load(row + pairLanes * k), coefficients);
-    }
+  for (int p = 0; p < pairsPerRow; ++p, row += 4) {
+    const Int16 coefficients = cv::v_reinterpret_as_s16(cv::vx_setall_u32(rowPairs[p]));
+    for (int k = 0; k < Groups; ++k) acc[k] += cv::v_dotprod(cv::vx_load(row + pairLanes * k), coefficients);
   }
 }
 
-// Exact kernel over the pair image of ExactCorrelationJob: blocks of
-// 4 * Int32::nlanes placements, one float conversion per cell.
-void ExactCorrelation(const ExactCorrelationJob& job) {
+// Whole-template sums of a block: every row's sums added in 32 bits.
+template <int Groups>
+struct ExactBlock {
+  static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values) {
+    Int32 acc[4];
+    for (int k = 0; k < Groups; ++k) acc[k] = cv::vx_setzero_s32();
+    for (int r = 0; r < h; ++r) AccumulateRow<Groups>(rows + r * rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
+    // Sums of at most 256 products of bytes stay below 2^24: exact in float.
+    for (int k = 0; k < Groups; ++k) cv::v_store(values + Int32::nlanes * k, cv::v_cvt_f32(acc[k]));
+  }
+};
+
+// Row-sum form of a block: each row's exact sums converted to float and
+// added in row order, lane by lane as the scalar reference adds them.
+template <int Groups>
+struct RowSumBlock {
+  static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values) {
+    Float32 cells[4];
+    for (int k = 0; k < Groups; ++k) cells[k] = cv::vx_setzero_f32();
+    for (int r = 0; r < h; ++r) {
+      Int32 acc[4];
+      for (int k = 0; k < Groups; ++k) acc[k] = cv::vx_setzero_s32();
+      AccumulateRow<Groups>(rows + r * rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
+      for (int k = 0; k < Groups; ++k) cells[k] += cv::v_cvt_f32(acc[k]);
+    }
+    for (int k = 0; k < Groups; ++k) cv::v_store(values + Int32::nlanes * k, cells[k]);
+  }
+};
+
+// A pair kernel: blocks of 4 * Int32::nlanes placements, the last one
+// computing only the groups it needs.
+template <template <int> class Block>
+void PairKernel(const PairCorrelationJob& job) {
   constexpr int group = Int32::nlanes;
   constexpr int block = 4 * group;
-  // (t[c], t[c+1]) as the 16-bit halves of one value, built once; an odd
-  // width pairs its last column with 0. At most 256 pixels give at most
-  // (256 + h) / 2 <= 256 pairs.
   const int pairsPerRow = (job.templCols + 1) / 2;
-  uint32_t pairs[256];
-  for (int r = 0; r < job.templRows; ++r) {
-    const uint8_t* t = job.templ + r * job.templStep;
-    for (int c = 0; c < job.templCols; c += 2) {
-      pairs[r * pairsPerRow + c / 2] = t[c] | (c + 1 < job.templCols ? static_cast<uint32_t>(t[c + 1]) << 16 : 0u);
-    }
-  }
   for (int y = 0; y < job.resultRows; ++y) {
     float* out = job.result + y * job.resultStep;
     for (int x = 0; x < job.resultCols; x += block) {
-      // The last block computes only the groups it needs.
       const int left = job.resultCols - x;
       const int groups = (left < block ? left + group - 1 : block) / group;
       const int16_t* rows = job.pairs + y * job.pairRowStep + 2 * static_cast<size_t>(x);
-      Int32 acc[4];
+      float values[block];
       switch (groups) {
         case 1:
-          CorrelateBlock<1>(rows, job.pairRowStep, pairs, pairsPerRow, job.templRows, acc);
+          Block<1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values);
           break;
         case 2:
-          CorrelateBlock<2>(rows, job.pairRowStep, pairs, pairsPerRow, job.templRows, acc);
+          Block<2>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values);
           break;
         case 3:
-          CorrelateBlock<3>(rows, job.pairRowStep, pairs, pairsPerRow, job.templRows, acc);
+          Block<3>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values);
           break;
         default:
-          CorrelateBlock<4>(rows, job.pairRowStep, pairs, pairsPerRow, job.templRows, acc);
+          Block<4>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values);
           break;
       }
-      // Sums of at most 256 products of bytes stay below 2^24: exact in float.
-      float values[block];
-      for (int k = 0; k < groups; ++k) cv::v_store(values + group * k, cv::v_cvt_f32(acc[k]));
       const int count = left < block ? left : block;
       for (int j = 0; j < count; ++j) out[x + j] = values[j];
     }
   }
 }
+
+void ExactCorrelation(const PairCorrelationJob& job) { PairKernel<ExactBlock>(job); }
+void PairRowCorrelation(const PairCorrelationJob& job) { PairKernel<RowSumBlock>(job); }
 
 // One warp row, Int32::nlanes pixels a step where all their taps lie inside
 // the source (the taps read as byte pairs and blended by 16-bit multiply-adds
@@ -241,8 +234,12 @@ void WarpRow(const WarpRowJob& job) {
 KernelSet Kernels() {
   KernelSet set;
 #if CV_SIMD
-  set.exactBlock = 4 * Int32::nlanes;
+  set.pairBlock = 4 * Int32::nlanes;
+#ifdef CORVINA_DOT_ACCUMULATE
   set.rowCorrelation = RowCorrelation;
+#else
+  set.pairRowCorrelation = PairRowCorrelation;
+#endif
   set.exactCorrelation = ExactCorrelation;
   set.warpRow = WarpRow;
 #endif

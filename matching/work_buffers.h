@@ -42,14 +42,16 @@ class WorkBuffer {
 // Everything the raw correlation and the normalisation need between calls.
 struct CorrelationBuffers {
   WorkBuffer<double> sum, sqsum;  // window sums and square sums of the placements, then column sums
-  WorkBuffer<int16_t> pairs;      // pixel-pair image of the exact kernel
+  WorkBuffer<int16_t> pairs;      // pixel-pair image of the pair kernels
+  WorkBuffer<uint32_t> templPairs;  // the template's column pairs
 
   void Trim() {
     sum.Trim();
     sqsum.Trim();
     pairs.Trim();
+    templPairs.Trim();
   }
-  size_t BytesHeld() const { return sum.BytesHeld() + sqsum.BytesHeld() + pairs.BytesHeld(); }
+  size_t BytesHeld() const { return sum.BytesHeld() + sqsum.BytesHeld() + pairs.BytesHeld() + templPairs.BytesHeld(); }
 };
 
 }  // namespace templateMatching

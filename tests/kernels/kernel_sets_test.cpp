@@ -18,7 +18,7 @@ TEST(KernelSets, TheWidestAvailableSetIsTheActiveOne) {
   EXPECT_STREQ(sets.front().name, "baseline");
   EXPECT_STREQ(ActiveKernels().name, sets.back().name);
   for (const KernelSet& set : sets) {
-    EXPECT_NE(set.rowCorrelation, nullptr) << set.name;
+    EXPECT_TRUE((set.rowCorrelation == nullptr) != (set.pairRowCorrelation == nullptr)) << set.name;
     EXPECT_NE(set.exactCorrelation, nullptr) << set.name;
     EXPECT_NE(set.warpRow, nullptr) << set.name;
   }
@@ -28,13 +28,14 @@ TEST(KernelSets, TheWidestAvailableSetIsTheActiveOne) {
 }
 
 TEST(KernelSets, RowKernelEqualsTheScalarReference) {
-  // Template widths 1..100 leave every remainder of 16- and 32-byte steps;
-  // result widths 1..9 every size of the last group of four placements.
+  // Template widths 1..100 leave every remainder of 16- and 32-byte steps
+  // and both parities of column pairs; result widths 1..70 every size of the
+  // last group of four placements and of the last block of 16 or 32.
   cv::RNG rng(71);
   for (const KernelSet& set : AvailableKernelSets()) {
     for (int w = 1; w <= 100; ++w) {
       const int th = 1 + (w * 5) % 6;
-      const int resultCols = 1 + w % 9;
+      const int resultCols = 1 + (w * 13) % 70;
       const cv::Mat templ = RandomImage(th, w, rng);
       const cv::Mat image = RandomImage(th + 2, w + resultCols - 1, rng);
       cv::Mat ours, scalar;
