@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "matching/correlation_kernels.h"
@@ -13,10 +12,6 @@
 namespace templateMatching {
 
 namespace {
-
-// Ten times FLT_EPSILON: windows whose variance is at most this share of their
-// square sum are too flat to normalise against rounding noise.
-constexpr double kFlatFraction = 1.1920928955078125e-6;
 
 // The coefficient of one placement from its raw correlation, window sum s and
 // square sum q.
@@ -78,30 +73,12 @@ void NormaliseRowScalar(const float* raw, const double* sums, const double* squa
 
 void NormaliseRow(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
                   int n, float* out) {
-  int x = 0;
-#if CV_SIMD128_64F
-  // NormaliseCell two cells a step, every branch computed and selected:
-  // the same IEEE operations in the same order, so the same bytes.
-  const cv::v_float64x2 zero = cv::v_setzero_f64(), half = cv::v_setall_f64(0.5);
-  const cv::v_float64x2 flatFraction = cv::v_setall_f64(kFlatFraction), overshoot = cv::v_setall_f64(1.125);
-  const cv::v_float64x2 one = cv::v_setall_f64(1.0), minusOne = cv::v_setall_f64(-1.0);
-  const cv::v_float64x2 invArea = cv::v_setall_f64(terms.invArea), norm = cv::v_setall_f64(terms.norm);
-  const cv::v_float64x2 mean = cv::v_setall_f64(terms.mean);
-  for (; x + 2 <= n; x += 2) {
-    const cv::v_float64x2 s = cv::v_load(sums + x), q = cv::v_load(squareSums + x);
-    const cv::v_float64x2 variance = cv::v_max(q - invArea * s * s, zero);
-    const cv::v_float64x2 flatLimit = cv::v_min(half, q * flatFraction);
-    const cv::v_float64x2 denom = cv::v_sqrt(variance) * norm;
-    const cv::v_float64x2 num = cv::v_cvt_f64(cv::v_load_low(raw + x)) - mean * s;
-    const cv::v_float64x2 size = cv::v_abs(num);
-    const cv::v_float64x2 clamped = cv::v_select(num > zero, one, minusOne);
-    cv::v_float64x2 value = cv::v_select(size < denom * overshoot, clamped, zero);
-    value = cv::v_select(size < denom, num / denom, value);
-    value = cv::v_select(variance <= flatLimit, zero, value);
-    cv::v_store_low(out + x, cv::v_cvt_f32(value));
+  const KernelSet& kernels = ActiveKernels();
+  if (kernels.normaliseRow == nullptr) {
+    NormaliseRowScalar(raw, sums, squareSums, terms, n, out);
+  } else {
+    kernels.normaliseRow(raw, sums, squareSums, terms, n, out);
   }
-#endif
-  NormaliseRowScalar(raw + x, sums + x, squareSums + x, terms, n - x, out + x);
 }
 
 void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level,
@@ -117,7 +94,8 @@ void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result,
   double* sums = buffers.sum.Get(cells + image.cols);
   double* squareSums = buffers.sqsum.Get(cells + image.cols);
   PlacementSums(image, templ.size(), sums, squareSums, sums + cells, squareSums + cells);
-  const NormalisationTerms terms{templData->templMean[level][0], templData->invArea[level], templData->templNorm[level]};
+  const NormalisationTerms terms{templData->templMean[level][0], templData->invArea[level],
+                                 templData->templNorm[level]};
   for (int y = 0; y < result.rows; ++y) {
     float* cells = result.ptr<float>(y);
     const size_t offset = static_cast<size_t>(y) * result.cols;

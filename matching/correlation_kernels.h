@@ -54,17 +54,11 @@ PairCorrelationJob PreparePairJob(const cv::Mat& image, const cv::Mat& templ, cv
 void PlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* squareSums, double* columnSums,
                    double* columnSquares);
 
-// The template's statistics in the Pearson normalisation.
-struct NormalisationTerms {
-  double mean, invArea, norm;
-};
-
-// Coefficients of n placements from their raw correlations and window sums;
-// `out` may be `raw`. The vector form equals the scalar reference exactly.
+// Coefficients of n placements from their raw correlations and window sums
+// by the active kernel set's vector form, which equals NormaliseRowScalar
+// (matching/kernel_sets.h) exactly; `out` may be `raw`.
 void NormaliseRow(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
                   int n, float* out);
-void NormaliseRowScalar(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
-                        int n, float* out);
 
 }  // namespace templateMatching
 

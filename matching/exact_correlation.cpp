@@ -61,11 +61,19 @@ PairCorrelationJob PreparePairJob(const cv::Mat& image, const cv::Mat& templ, cv
   for (int r = 0; r < templ.rows; ++r) {
     const uint8_t* t = templ.ptr<uint8_t>(r);
     for (int c = 0; c < templ.cols; c += 2) {
-      templPairs[r * templPairsPerRow + c / 2] = t[c] | (c + 1 < templ.cols ? static_cast<uint32_t>(t[c + 1]) << 16 : 0u);
+      templPairs[r * templPairsPerRow + c / 2] =
+          t[c] | (c + 1 < templ.cols ? static_cast<uint32_t>(t[c + 1]) << 16 : 0u);
     }
   }
-  return PairCorrelationJob{pairs,      static_cast<size_t>(pairsPerRow) * 2,      templPairs, templ.rows, templ.cols,
-                            result.ptr<float>(), result.step[0] / sizeof(float), result.rows, result.cols};
+  return PairCorrelationJob{pairs,
+                            static_cast<size_t>(pairsPerRow) * 2,
+                            templPairs,
+                            templ.rows,
+                            templ.cols,
+                            result.ptr<float>(),
+                            result.step[0] / sizeof(float),
+                            result.rows,
+                            result.cols};
 }
 
 bool ExactCorrelationFits(const cv::Mat& templ) { return templ.total() <= kExactCorrelationMaxArea; }

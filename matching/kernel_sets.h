@@ -42,6 +42,20 @@ struct PairCorrelationJob {
   int resultRows, resultCols;
 };
 
+// The template's statistics in the Pearson normalisation.
+struct NormalisationTerms {
+  double mean, invArea, norm;
+};
+
+// Ten times FLT_EPSILON: windows whose variance is at most this share of their
+// square sum are too flat to normalise against rounding noise.
+constexpr double kFlatFraction = 1.1920928955078125e-6;
+
+// Coefficients of n placements from their raw correlations and window sums;
+// `out` may be `raw`.
+void NormaliseRowScalar(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
+                        int n, float* out);
+
 // A source image as the warp reads it.
 struct WarpSource {
   const uint8_t* data;
@@ -69,6 +83,8 @@ struct KernelSet {
   void (*pairRowCorrelation)(const PairCorrelationJob&) = nullptr;
   // Whole-template exact sums (templates up to 256 pixels).
   void (*exactCorrelation)(const PairCorrelationJob&) = nullptr;
+  void (*normaliseRow)(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
+                       int n, float* out) = nullptr;
   void (*warpRow)(const WarpRowJob&) = nullptr;
 };
 

@@ -2,7 +2,7 @@
 // of the translation unit that includes this file: 128 bits in the baseline
 // build, 256 with AVX2. Each including file names its own namespace
 // (CORVINA_KERNEL_NAMESPACE) and includes OpenCV's intrinsics first; the
-// kernels use nothing with external linkage but the scalar row product, so
+// kernels use nothing with external linkage but the scalar references, so
 // no code built for one instruction set can stand in for another's.
 //
 // Every kernel computes exact integer sums, so its results do not depend on
@@ -143,18 +143,10 @@ void PairKernel(const PairCorrelationJob& job) {
       const int16_t* rows = job.pairs + y * job.pairRowStep + 2 * static_cast<size_t>(x);
       float values[block];
       switch (groups) {
-        case 1:
-          Block<1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values);
-          break;
-        case 2:
-          Block<2>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values);
-          break;
-        case 3:
-          Block<3>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values);
-          break;
-        default:
-          Block<4>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values);
-          break;
+        case 1: Block<1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values); break;
+        case 2: Block<2>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values); break;
+        case 3: Block<3>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values); break;
+        default: Block<4>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values); break;
       }
       const int count = left < block ? left : block;
       for (int j = 0; j < count; ++j) out[x + j] = values[j];
@@ -228,6 +220,36 @@ void WarpRow(const WarpRowJob& job) {
 }
 #endif
 
+#if CV_SIMD_64F
+// NormaliseRowScalar a vector of cells a step, every branch computed and
+// selected: the same IEEE operations in the same order, so the same bytes.
+void NormaliseRow(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
+                  int n, float* out) {
+  using Float64 = cv::v_float64;
+  constexpr int lanes = Float64::nlanes;
+  const Float64 zero = cv::vx_setzero_f64(), half = cv::vx_setall_f64(0.5);
+  const Float64 flatFraction = cv::vx_setall_f64(kFlatFraction), overshoot = cv::vx_setall_f64(1.125);
+  const Float64 one = cv::vx_setall_f64(1.0), minusOne = cv::vx_setall_f64(-1.0);
+  const Float64 invArea = cv::vx_setall_f64(terms.invArea), norm = cv::vx_setall_f64(terms.norm);
+  const Float64 mean = cv::vx_setall_f64(terms.mean);
+  int x = 0;
+  for (; x + lanes <= n; x += lanes) {
+    const Float64 s = cv::vx_load(sums + x), q = cv::vx_load(squareSums + x);
+    const Float64 variance = cv::v_max(q - invArea * s * s, zero);
+    const Float64 flatLimit = cv::v_min(half, q * flatFraction);
+    const Float64 denom = cv::v_sqrt(variance) * norm;
+    const Float64 num = cv::v_cvt_f64(cv::vx_load_low(raw + x)) - mean * s;
+    const Float64 size = cv::v_abs(num);
+    const Float64 clamped = cv::v_select(num > zero, one, minusOne);
+    Float64 value = cv::v_select(size < denom * overshoot, clamped, zero);
+    value = cv::v_select(size < denom, num / denom, value);
+    value = cv::v_select(variance <= flatLimit, zero, value);
+    cv::v_store_low(out + x, cv::v_cvt_f32(value));
+  }
+  NormaliseRowScalar(raw + x, sums + x, squareSums + x, terms, n - x, out + x);
+}
+#endif
+
 }  // namespace
 
 // The kernels of this instruction set.
@@ -242,6 +264,9 @@ KernelSet Kernels() {
 #endif
   set.exactCorrelation = ExactCorrelation;
   set.warpRow = WarpRow;
+#endif
+#if CV_SIMD_64F
+  set.normaliseRow = NormaliseRow;
 #endif
   return set;
 }

@@ -41,8 +41,8 @@ class WorkBuffer {
 
 // Everything the raw correlation and the normalisation need between calls.
 struct CorrelationBuffers {
-  WorkBuffer<double> sum, sqsum;  // window sums and square sums of the placements, then column sums
-  WorkBuffer<int16_t> pairs;      // pixel-pair image of the pair kernels
+  WorkBuffer<double> sum, sqsum;    // window sums and square sums of the placements, then column sums
+  WorkBuffer<int16_t> pairs;        // pixel-pair image of the pair kernels
   WorkBuffer<uint32_t> templPairs;  // the template's column pairs
 
   void Trim() {

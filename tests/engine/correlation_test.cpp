@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -201,8 +200,8 @@ TEST(PlacementSums, EqualTheDifferencesOfOpenCVsIntegralImages) {
     cv::Size templ, image;
     bool view;
   } cases[] = {
-      {{1, 1}, {7, 5}, false},   {{3, 2}, {20, 17}, false}, {{16, 16}, {112, 112}, false}, {{32, 32}, {38, 38}, true},
-      {{5, 9}, {5, 9}, false},   {{1, 12}, {40, 12}, true}, {{64, 64}, {224, 230}, false}, {{33, 7}, {70, 70}, true},
+      {{1, 1}, {7, 5}, false}, {{3, 2}, {20, 17}, false}, {{16, 16}, {112, 112}, false}, {{32, 32}, {38, 38}, true},
+      {{5, 9}, {5, 9}, false}, {{1, 12}, {40, 12}, true}, {{64, 64}, {224, 230}, false}, {{33, 7}, {70, 70}, true},
   };
   cv::RNG rng(81);
   for (const Case& c : cases) {
@@ -219,42 +218,13 @@ TEST(PlacementSums, EqualTheDifferencesOfOpenCVsIntegralImages) {
     const int w = c.templ.width, h = c.templ.height;
     for (int y = 0; y < rows; ++y) {
       for (int x = 0; x < cols; ++x) {
-        const double s = sum.at<double>(y, x) - sum.at<double>(y, x + w) - sum.at<double>(y + h, x) +
-                         sum.at<double>(y + h, x + w);
+        const double s =
+            sum.at<double>(y, x) - sum.at<double>(y, x + w) - sum.at<double>(y + h, x) + sum.at<double>(y + h, x + w);
         const double q = sqsum.at<double>(y, x) - sqsum.at<double>(y, x + w) - sqsum.at<double>(y + h, x) +
                          sqsum.at<double>(y + h, x + w);
         ASSERT_EQ(sums[static_cast<size_t>(y) * cols + x], s) << x << "," << y;
         ASSERT_EQ(squares[static_cast<size_t>(y) * cols + x], q) << x << "," << y;
       }
     }
-  }
-}
-
-TEST(NormaliseRow, EqualsTheScalarReferenceOnEveryBranchAndTailLength) {
-  // Cells of every kind in turn (flat windows, coefficients inside +-1,
-  // rounding overshoot clamped to +-1, far overshoot zeroed), over rows of
-  // every length up to twice the widest vector.
-  const NormalisationTerms terms{117.25, 1.0 / 256, 1811.5};
-  cv::RNG rng(82);
-  for (int n = 0; n <= 17; ++n) {
-    SCOPED_TRACE(n);
-    std::vector<float> raw(n), vector(n), scalar(n);
-    std::vector<double> sums(n), squares(n);
-    for (int x = 0; x < n; ++x) {
-      const double s = rng.uniform(0, 256 * 255);
-      const int kind = (x + n) % 5;
-      // A flat window has q = s^2 / area, plus a little below the flat limit.
-      const double q = kind == 0 ? s * s / 256 + rng.uniform(0.0, 0.4) : s * s / 256 + rng.uniform(1e3, 1e6);
-      const double denom = std::sqrt(std::max(q - s * s / 256, 0.0)) * terms.norm;
-      const double factor = kind == 1 ? rng.uniform(-0.999, 0.999) : kind == 2 ? 1.0625 : kind == 3 ? -1.0625 : 1.25;
-      raw[x] = static_cast<float>(terms.mean * s + factor * denom);
-      sums[x] = s, squares[x] = q;
-    }
-    NormaliseRow(raw.data(), sums.data(), squares.data(), terms, n, vector.data());
-    NormaliseRowScalar(raw.data(), sums.data(), squares.data(), terms, n, scalar.data());
-    for (int x = 0; x < n; ++x) ASSERT_EQ(std::memcmp(&vector[x], &scalar[x], sizeof(float)), 0) << x;
-    // In place, as the search calls it.
-    NormaliseRow(raw.data(), sums.data(), squares.data(), terms, n, raw.data());
-    for (int x = 0; x < n; ++x) ASSERT_EQ(std::memcmp(&raw[x], &scalar[x], sizeof(float)), 0) << x;
   }
 }

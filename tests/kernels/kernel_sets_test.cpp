@@ -3,6 +3,11 @@
 // for every tail length of its vectors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
 #include <opencv2/imgproc.hpp>
 
 #include "matching/correlation_kernels.h"
@@ -21,6 +26,7 @@ TEST(KernelSets, TheWidestAvailableSetIsTheActiveOne) {
     EXPECT_TRUE((set.rowCorrelation == nullptr) != (set.pairRowCorrelation == nullptr)) << set.name;
     EXPECT_NE(set.exactCorrelation, nullptr) << set.name;
     EXPECT_NE(set.warpRow, nullptr) << set.name;
+    EXPECT_NE(set.normaliseRow, nullptr) << set.name;
   }
   std::printf("kernel sets:");
   for (const KernelSet& set : sets) std::printf(" %s", set.name);
@@ -86,6 +92,38 @@ TEST(KernelSets, WarpEqualsTheLibrary) {
       cv::warpAffine(src, library, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(border));
       WarpAffineLinear8u(src, ours, m, size, border, set);
       ASSERT_EQ(cv::countNonZero(ours != library), 0) << set.name << ", width " << width << ", angle " << angle;
+    }
+  }
+}
+
+TEST(KernelSets, NormalisationEqualsTheScalarReferenceOnEveryBranchAndTailLength) {
+  // Cells of every kind in turn (flat windows, coefficients inside +-1,
+  // rounding overshoot clamped to +-1, far overshoot zeroed), over rows of
+  // every length up to twice the widest vector.
+  const NormalisationTerms terms{117.25, 1.0 / 256, 1811.5};
+  cv::RNG rng(82);
+  for (const KernelSet& set : AvailableKernelSets()) {
+    ASSERT_NE(set.normaliseRow, nullptr) << set.name;
+    for (int n = 0; n <= 17; ++n) {
+      SCOPED_TRACE(testing::Message() << set.name << ", " << n);
+      std::vector<float> raw(n), vector(n), scalar(n);
+      std::vector<double> sums(n), squares(n);
+      for (int x = 0; x < n; ++x) {
+        const double s = rng.uniform(0, 256 * 255);
+        const int kind = (x + n) % 5;
+        // A flat window has q = s^2 / area, plus a little below the flat limit.
+        const double q = kind == 0 ? s * s / 256 + rng.uniform(0.0, 0.4) : s * s / 256 + rng.uniform(1e3, 1e6);
+        const double denom = std::sqrt(std::max(q - s * s / 256, 0.0)) * terms.norm;
+        const double factor = kind == 1 ? rng.uniform(-0.999, 0.999) : kind == 2 ? 1.0625 : kind == 3 ? -1.0625 : 1.25;
+        raw[x] = static_cast<float>(terms.mean * s + factor * denom);
+        sums[x] = s, squares[x] = q;
+      }
+      set.normaliseRow(raw.data(), sums.data(), squares.data(), terms, n, vector.data());
+      NormaliseRowScalar(raw.data(), sums.data(), squares.data(), terms, n, scalar.data());
+      for (int x = 0; x < n; ++x) ASSERT_EQ(std::memcmp(&vector[x], &scalar[x], sizeof(float)), 0) << x;
+      // In place, as the search calls it.
+      set.normaliseRow(raw.data(), sums.data(), squares.data(), terms, n, raw.data());
+      for (int x = 0; x < n; ++x) ASSERT_EQ(std::memcmp(&raw[x], &scalar[x], sizeof(float)), 0) << x;
     }
   }
 }
