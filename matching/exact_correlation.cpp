@@ -60,9 +60,20 @@ PairCorrelationJob PreparePairJob(const cv::Mat& image, const cv::Mat& templ, cv
   uint32_t* templPairs = buffers.templPairs.Get(static_cast<size_t>(templ.rows) * templPairsPerRow);
   for (int r = 0; r < templ.rows; ++r) {
     const uint8_t* t = templ.ptr<uint8_t>(r);
-    for (int c = 0; c < templ.cols; c += 2) {
-      templPairs[r * templPairsPerRow + c / 2] =
-          t[c] | (c + 1 < templ.cols ? static_cast<uint32_t>(t[c + 1]) << 16 : 0u);
+    uint32_t* rowPairs = templPairs + static_cast<size_t>(r) * templPairsPerRow;
+    int c = 0;
+#if CV_SIMD128
+    // Sixteen pixels widened to 16 bits are eight pairs on a little-endian
+    // processor: t[c] in the low half of each 32-bit lane.
+    for (; c + 16 <= templ.cols; c += 16) {
+      cv::v_uint16x8 low, high;
+      cv::v_expand(cv::v_load(t + c), low, high);
+      cv::v_store(rowPairs + c / 2, cv::v_reinterpret_as_u32(low));
+      cv::v_store(rowPairs + c / 2 + 4, cv::v_reinterpret_as_u32(high));
+    }
+#endif
+    for (; c < templ.cols; c += 2) {
+      rowPairs[c / 2] = t[c] | (c + 1 < templ.cols ? static_cast<uint32_t>(t[c + 1]) << 16 : 0u);
     }
   }
   return PairCorrelationJob{pairs,
