@@ -28,40 +28,77 @@ float NormaliseCell(float raw, double s, double q, const NormalisationTerms& ter
 
 }  // namespace
 
-void PlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* squareSums, double* columnSums,
-                   double* columnSquares) {
-  // Every value is an integer below 2^53, so each double addition is exact.
+namespace {
+
+// PlacementSums from the differences of cv::integral's CV_64F images, for
+// templates too high for 32-bit column sums.
+void IntegralPlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* squareSums) {
+  cv::Mat sum, sqsum;
+  cv::integral(image, sum, sqsum, CV_64F, CV_64F);
   const int rows = image.rows - templ.height + 1;
   const int cols = image.cols - templ.width + 1;
-  std::fill(columnSums, columnSums + image.cols, 0.0);
-  std::fill(columnSquares, columnSquares + image.cols, 0.0);
-  for (int r = 0; r < templ.height; ++r) {
-    const uint8_t* row = image.ptr<uint8_t>(r);
-    for (int x = 0; x < image.cols; ++x) {
-      columnSums[x] += row[x];
-      columnSquares[x] += row[x] * row[x];
+  for (int y = 0; y < rows; ++y) {
+    const double* sumTop = sum.ptr<double>(y);
+    const double* sumBottom = sum.ptr<double>(y + templ.height);
+    const double* sqTop = sqsum.ptr<double>(y);
+    const double* sqBottom = sqsum.ptr<double>(y + templ.height);
+    for (int x = 0; x < cols; ++x) {
+      const int w = templ.width;
+      sums[static_cast<size_t>(y) * cols + x] = sumTop[x] - sumTop[x + w] - sumBottom[x] + sumBottom[x + w];
+      squareSums[static_cast<size_t>(y) * cols + x] = sqTop[x] - sqTop[x + w] - sqBottom[x] + sqBottom[x + w];
     }
   }
-  for (int y = 0; y < rows; ++y) {
-    if (y > 0) {
-      // The columns drop the row above the placements and take the new last one.
-      const uint8_t* gone = image.ptr<uint8_t>(y - 1);
-      const uint8_t* added = image.ptr<uint8_t>(y + templ.height - 1);
-      for (int x = 0; x < image.cols; ++x) {
-        columnSums[x] += added[x] - gone[x];
-        columnSquares[x] += added[x] * added[x] - gone[x] * gone[x];
+}
+
+}  // namespace
+
+void PlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* squareSums, uint32_t* columns) {
+  // Column sums stay below 255 * 255 * kPlacementSumsMaxHeight < 2^32; window
+  // sums are added in 64 bits.
+  if (templ.height > kPlacementSumsMaxHeight) {
+    IntegralPlacementSums(image, templ, sums, squareSums);
+    return;
+  }
+  const int rows = image.rows - templ.height + 1;
+  const int cols = image.cols - templ.width + 1;
+  uint32_t* columnSums = columns;
+  uint32_t* columnSquares = columns + kPlacementStrip + templ.width - 1;
+  // Strips of placements, so that the column sums span no more than a strip
+  // and the template, whatever the image's width.
+  for (int first = 0; first < cols; first += kPlacementStrip) {
+    const int placements = std::min(kPlacementStrip, cols - first);
+    const int width = placements + templ.width - 1;
+    std::fill(columnSums, columnSums + width, 0u);
+    std::fill(columnSquares, columnSquares + width, 0u);
+    for (int r = 0; r < templ.height; ++r) {
+      const uint8_t* row = image.ptr<uint8_t>(r) + first;
+      for (int x = 0; x < width; ++x) {
+        columnSums[x] += row[x];
+        columnSquares[x] += row[x] * row[x];
       }
     }
-    double s = 0, q = 0;
-    for (int x = 0; x < templ.width; ++x) s += columnSums[x], q += columnSquares[x];
-    double* sumRow = sums + static_cast<size_t>(y) * cols;
-    double* squareRow = squareSums + static_cast<size_t>(y) * cols;
-    for (int x = 0;; ++x) {
-      sumRow[x] = s;
-      squareRow[x] = q;
-      if (x + 1 == cols) break;
-      s += columnSums[x + templ.width] - columnSums[x];
-      q += columnSquares[x + templ.width] - columnSquares[x];
+    for (int y = 0; y < rows; ++y) {
+      if (y > 0) {
+        // The columns drop the row above the placements and take the new
+        // last one; the unsigned differences wrap back into range.
+        const uint8_t* gone = image.ptr<uint8_t>(y - 1) + first;
+        const uint8_t* added = image.ptr<uint8_t>(y + templ.height - 1) + first;
+        for (int x = 0; x < width; ++x) {
+          columnSums[x] += static_cast<uint32_t>(added[x] - gone[x]);
+          columnSquares[x] += static_cast<uint32_t>(added[x] * added[x] - gone[x] * gone[x]);
+        }
+      }
+      int64_t s = 0, q = 0;
+      for (int x = 0; x < templ.width; ++x) s += columnSums[x], q += columnSquares[x];
+      double* sumRow = sums + static_cast<size_t>(y) * cols + first;
+      double* squareRow = squareSums + static_cast<size_t>(y) * cols + first;
+      for (int x = 0;; ++x) {
+        sumRow[x] = static_cast<double>(s);
+        squareRow[x] = static_cast<double>(q);
+        if (x + 1 == placements) break;
+        s += int64_t{columnSums[x + templ.width]} - columnSums[x];
+        q += int64_t{columnSquares[x + templ.width]} - columnSquares[x];
+      }
     }
   }
 }
@@ -89,11 +126,11 @@ void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result,
     return;
   }
   const cv::Mat& templ = templData->templPyramid[level];
-  // The placements' sums, then the column sums under a row of them.
   const size_t cells = static_cast<size_t>(result.rows) * result.cols;
-  double* sums = buffers.sum.Get(cells + image.cols);
-  double* squareSums = buffers.sqsum.Get(cells + image.cols);
-  PlacementSums(image, templ.size(), sums, squareSums, sums + cells, squareSums + cells);
+  double* sums = buffers.sum.Get(cells);
+  double* squareSums = buffers.sqsum.Get(cells);
+  uint32_t* columns = buffers.columns.Get(2 * (static_cast<size_t>(kPlacementStrip) + templ.cols - 1));
+  PlacementSums(image, templ.size(), sums, squareSums, columns);
   const NormalisationTerms terms{templData->templMean[level][0], templData->invArea[level],
                                  templData->templNorm[level]};
   for (int y = 0; y < result.rows; ++y) {

@@ -49,10 +49,12 @@ PairCorrelationJob PreparePairJob(const cv::Mat& image, const cv::Mat& templ, cv
 // Sum and square sum of the image pixels under every placement of a template
 // of size `templ`, row-major over the placements, as exact integers: equal to
 // the differences of cv::integral's CV_64F images while the image's pixel sums
-// stay below 2^53. `columnSums` and `columnSquares` hold image.cols values
-// each, worked on between rows.
-void PlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* squareSums, double* columnSums,
-                   double* columnSquares);
+// stay below 2^53. `columns` holds 2 * (kPlacementStrip + templ.width - 1)
+// values, worked on strip by strip. Templates more than
+// kPlacementSumsMaxHeight rows high take cv::integral's images instead.
+constexpr int kPlacementStrip = 256;
+constexpr int kPlacementSumsMaxHeight = 66051;  // (2^32 - 1) / (255 * 255)
+void PlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* squareSums, uint32_t* columns);
 
 // Coefficients of n placements from their raw correlations and window sums
 // by the active kernel set's vector form, which equals NormaliseRowScalar

@@ -41,17 +41,21 @@ class WorkBuffer {
 
 // Everything the raw correlation and the normalisation need between calls.
 struct CorrelationBuffers {
-  WorkBuffer<double> sum, sqsum;    // window sums and square sums of the placements, then column sums
+  WorkBuffer<double> sum, sqsum;    // window sums and square sums of the placements
+  WorkBuffer<uint32_t> columns;     // column sums and square sums under a strip of placements
   WorkBuffer<int16_t> pairs;        // pixel-pair image of the pair kernels
   WorkBuffer<uint32_t> templPairs;  // the template's column pairs
 
   void Trim() {
     sum.Trim();
     sqsum.Trim();
+    columns.Trim();
     pairs.Trim();
     templPairs.Trim();
   }
-  size_t BytesHeld() const { return sum.BytesHeld() + sqsum.BytesHeld() + pairs.BytesHeld() + templPairs.BytesHeld(); }
+  size_t BytesHeld() const {
+    return sum.BytesHeld() + sqsum.BytesHeld() + columns.BytesHeld() + pairs.BytesHeld() + templPairs.BytesHeld();
+  }
 };
 
 }  // namespace templateMatching

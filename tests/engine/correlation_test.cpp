@@ -195,7 +195,9 @@ TEST(CCOEFF_Denominator, OvershootPastOneIsClampedAndFarOvershootZeroed) {
 
 TEST(PlacementSums, EqualTheDifferencesOfOpenCVsIntegralImages) {
   // Templates from one pixel to the whole image, on continuous images and on
-  // a view into a wider one; bright images reach the largest square sums.
+  // a view into a wider one, in one strip of placements and several, and at
+  // and past the height that 32-bit column sums hold; bright images reach the
+  // largest square sums.
   struct Case {
     cv::Size templ, image;
     bool view;
@@ -213,8 +215,8 @@ TEST(PlacementSums, EqualTheDifferencesOfOpenCVsIntegralImages) {
     cv::integral(image, sum, sqsum, CV_64F, CV_64F);
     const int rows = image.rows - c.templ.height + 1, cols = image.cols - c.templ.width + 1;
     std::vector<double> sums(static_cast<size_t>(rows) * cols), squares(sums.size());
-    std::vector<double> columnSums(image.cols), columnSquares(image.cols);
-    PlacementSums(image, c.templ, sums.data(), squares.data(), columnSums.data(), columnSquares.data());
+    std::vector<uint32_t> columns(2 * (kPlacementStrip + c.templ.width - 1));
+    PlacementSums(image, c.templ, sums.data(), squares.data(), columns.data());
     const int w = c.templ.width, h = c.templ.height;
     for (int y = 0; y < rows; ++y) {
       for (int x = 0; x < cols; ++x) {
