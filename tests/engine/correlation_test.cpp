@@ -196,20 +196,31 @@ TEST(CCOEFF_Denominator, OvershootPastOneIsClampedAndFarOvershootZeroed) {
 TEST(PlacementSums, EqualTheDifferencesOfOpenCVsIntegralImages) {
   // Templates from one pixel to the whole image, on continuous images and on
   // a view into a wider one, in one strip of placements and several, and at
-  // and past the height that 32-bit column sums hold; bright images reach the
-  // largest square sums.
+  // and past the height that 32-bit column sums hold, where white columns
+  // reach the largest square sums.
+  constexpr int kTall = kPlacementSumsMaxHeight;
   struct Case {
     cv::Size templ, image;
     bool view;
+    int lowest;  // pixels are drawn from lowest..255
   } cases[] = {
-      {{1, 1}, {7, 5}, false}, {{3, 2}, {20, 17}, false}, {{16, 16}, {112, 112}, false}, {{32, 32}, {38, 38}, true},
-      {{5, 9}, {5, 9}, false}, {{1, 12}, {40, 12}, true}, {{64, 64}, {224, 230}, false}, {{33, 7}, {70, 70}, true},
+      {{1, 1}, {7, 5}, false, 0},
+      {{3, 2}, {20, 17}, false, 200},
+      {{16, 16}, {112, 112}, false, 0},
+      {{32, 32}, {38, 38}, true, 0},
+      {{5, 9}, {5, 9}, false, 200},
+      {{1, 12}, {40, 12}, true, 0},
+      {{64, 64}, {224, 230}, false, 0},
+      {{33, 7}, {70, 70}, true, 200},
+      {{3, 4}, {600, 9}, true, 0},
+      {{40, 2}, {551, 5}, false, 0},
+      {{1, kTall}, {3, kTall + 2}, true, 255},
+      {{1, kTall + 1}, {3, kTall + 4}, false, 255},
   };
   cv::RNG rng(81);
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.templ << " in " << c.image << (c.view ? " (view)" : ""));
-    cv::Mat whole = RandomImage(c.image.height, c.image.width + (c.view ? 9 : 0), rng);
-    cv::max(whole, 200 * (c.templ.width % 2), whole);
+    const cv::Mat whole = RandomImage(c.image.height, c.image.width + (c.view ? 9 : 0), rng, c.lowest, 256);
     const cv::Mat image = c.view ? whole(cv::Rect(4, 0, c.image.width, c.image.height)) : whole;
     cv::Mat sum, sqsum;
     cv::integral(image, sum, sqsum, CV_64F, CV_64F);
