@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "matching/kernel_sets.h"
 #include "matching/warp_pixel.h"
@@ -132,10 +133,40 @@ void ExactCorrelation(const ExactCorrelationJob& job) {
   }
 }
 
+// The taps of every lane's source pixel at byte offset `offsets` of `data`,
+// (p[0], p[1]) in `top` and (p[step], p[step + 1]) in `bottom`, as the two
+// 16-bit halves of each lane. The pixel and the one below it lie inside the
+// source, so with AVX2 the four-byte reads from p and from p + step - 2 stay
+// within it.
+inline void GatherTaps(const uint8_t* data, int step, const Int32& offsets, UInt16& top, UInt16& bottom) {
+#if CV_AVX2
+  const __m256i upper = _mm256_i32gather_epi32(reinterpret_cast<const int*>(data), offsets.val, 1);
+  const __m256i lower = _mm256_i32gather_epi32(reinterpret_cast<const int*>(data + step - 2), offsets.val, 1);
+  const __m256i pickLow = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4,
+                                           -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
+  const __m256i pickHigh = _mm256_setr_epi8(2, -1, 3, -1, 6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1, 2, -1, 3, -1,
+                                            6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1);
+  top = UInt16(_mm256_shuffle_epi8(upper, pickLow));
+  bottom = UInt16(_mm256_shuffle_epi8(lower, pickHigh));
+#else
+  constexpr int lanes = Int32::nlanes;
+  int32_t offset[lanes];
+  cv::v_store(offset, offsets);
+  uint16_t taps[2 * lanes];
+  for (int j = 0; j < lanes; ++j) {
+    const uint8_t* p = data + offset[j];
+    taps[j] = static_cast<uint16_t>(p[0] | (p[1] << 8));
+    taps[lanes + j] = static_cast<uint16_t>(p[step] | (p[step + 1] << 8));
+  }
+  cv::v_expand(cv::v_reinterpret_as_u8(cv::vx_load(taps)), top, bottom);
+#endif
+}
+
 // One warp row, Int32::nlanes pixels a step where all their taps lie inside
-// the source (the taps read as byte pairs and blended by 16-bit multiply-adds
-// in the scalar form's integer arithmetic), the border value where none does,
-// and the scalar form elsewhere.
+// the source (the taps blended by 16-bit multiply-adds in the scalar form's
+// integer arithmetic), the border value where none does, and the scalar form
+// elsewhere. A row of at least one step ends with a step over its last
+// pixels, which computes some of them again to the same bytes.
 void WarpRow(const WarpRowJob& job) {
   constexpr int lanes = Int32::nlanes;
   constexpr int shift = kWarpPositionBits - kWarpFractionBits;
@@ -147,9 +178,8 @@ void WarpRow(const WarpRowJob& job) {
   const UInt32 lastRow = cv::vx_setall_u32(static_cast<unsigned>(src.rows - 1));
   const UInt32 columns = cv::vx_setall_u32(static_cast<unsigned>(src.cols));
   const UInt32 rows = cv::vx_setall_u32(static_cast<unsigned>(src.rows));
-  const Int32 half = cv::vx_setall_s32(1 << 9), one = cv::vx_setall_s32(1);
-  int x = 0;
-  for (; x + lanes <= job.width; x += lanes) {
+  const Int32 half = cv::vx_setall_s32(1 << 9), one = cv::vx_setall_s32(1), stride = cv::vx_setall_s32(step);
+  const auto pixels = [&](int x) {
     const Int32 fixedX = cv::v_shr<shift>(rowX + cv::vx_load(job.dx + x));
     const Int32 fixedY = cv::v_shr<shift>(rowY + cv::vx_load(job.dy + x));
     const Int32 sx = cv::v_shr<kWarpFractionBits>(fixedX), sy = cv::v_shr<kWarpFractionBits>(fixedY);
@@ -163,19 +193,10 @@ void WarpRow(const WarpRowJob& job) {
       } else {
         WarpRowScalar(src, job.dx, job.dy, job.x0, job.y0, x, x + lanes, job.border, job.out);
       }
-      continue;
-    }
-    int32_t column[lanes], row[lanes];
-    cv::v_store(column, sx);
-    cv::v_store(row, sy);
-    uint16_t taps[2 * lanes];
-    for (int j = 0; j < lanes; ++j) {
-      const uint8_t* p = src.data + row[j] * step + column[j];
-      taps[j] = static_cast<uint16_t>(p[0] | (p[1] << 8));
-      taps[lanes + j] = static_cast<uint16_t>(p[step] | (p[step + 1] << 8));
+      return;
     }
     UInt16 top, bottom;
-    cv::v_expand(cv::v_reinterpret_as_u8(cv::vx_load(taps)), top, bottom);
+    GatherTaps(src.data, step, sy * stride + sx, top, bottom);
     const Int32 fx = fixedX & mask, fy = fixedY & mask;
     // (32 - fx, fx) in the two 16-bit halves of each lane.
     const Int16 weightsX = cv::v_reinterpret_as_s16((full - fx) | cv::v_shl<16>(fx));
@@ -189,9 +210,17 @@ void WarpRow(const WarpRowJob& job) {
     const Int16 packed = cv::v_pack(value, value);
     uint8_t bytes[UInt8::nlanes];
     cv::v_store(bytes, cv::v_pack_u(packed, packed));
-    for (int j = 0; j < lanes; ++j) job.out[x + j] = bytes[j];
+    std::memcpy(job.out + x, bytes, lanes);
+  };
+  if (job.width < lanes) {
+    WarpRowScalar(src, job.dx, job.dy, job.x0, job.y0, 0, job.width, job.border, job.out);
+    return;
   }
-  WarpRowScalar(src, job.dx, job.dy, job.x0, job.y0, x, job.width, job.border, job.out);
+  const int last = job.width - lanes;
+  for (int x = 0;; x = x + lanes < last ? x + lanes : last) {
+    pixels(x);
+    if (x == last) break;
+  }
 }
 #endif
 
