@@ -148,23 +148,6 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
   }
 }
 
-// Top level: one correlation per angle of the sweep, several peaks each, in
-// sweep order whichever thread searched an angle.
-void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData, SearchContext& ctx, int threads) {
-  SweepAngles(param.toleranceAngle, AngleStep(templData.templPyramid[ctx.topLayer]), ctx.ws.angles);
-  const int count = static_cast<int>(ctx.ws.angles.size());
-  if (ctx.ws.angleCandidates.size() < ctx.ws.angles.size()) ctx.ws.angleCandidates.resize(ctx.ws.angles.size());
-  RunTasks(threads, count, [&](int i, int worker) {
-    SearchAngle(param, templData, ctx, ctx.ws.angles[i], ctx.ws.scratch[worker], ctx.ws.angleCandidates[i]);
-  });
-  std::vector<s_MatchParameter>& candidates = ctx.ws.candidates;
-  candidates.clear();
-  for (int i = 0; i < count; ++i) {
-    candidates.insert(candidates.end(), ctx.ws.angleCandidates[i].begin(), ctx.ws.angleCandidates[i].end());
-  }
-  std::sort(candidates.begin(), candidates.end(), compareScoreBig2Small);
-}
-
 // Follows one top-level candidate down to layer 0. Returns false when a layer
 // rejects it; otherwise `result` holds its layer-0 record.
 bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, const SearchContext& ctx,
@@ -234,6 +217,45 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
     }
   }
   return false;
+}
+
+// The top-level sweep and the refinement in one run of tasks: task i
+// searches angle i of the sweep and refines each of its candidates into the
+// angle's own slots, so that no thread waits for the whole sweep. The
+// candidates are then ranked as one list in sweep order would be sorted, and
+// those that reached layer 0 are appended to `finals` in that order,
+// whichever thread searched or refined them.
+void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, SearchContext& ctx, int threads,
+                     std::vector<s_MatchParameter>& finals) {
+  SearchWorkspace& ws = ctx.ws;
+  SweepAngles(matcher.param.toleranceAngle, AngleStep(templData.templPyramid[ctx.topLayer]), ws.angles);
+  const int count = static_cast<int>(ws.angles.size());
+  if (ws.angleResults.size() < ws.angles.size()) ws.angleResults.resize(ws.angles.size());
+  RunTasks(threads, count, [&](int i, int worker) {
+    AngleResult& found = ws.angleResults[i];
+    SearchScratch& scratch = ws.scratch[worker];
+    SearchAngle(matcher.param, templData, ctx, ws.angles[i], scratch, found.candidates);
+    found.refined.resize(found.candidates.size());
+    found.kept.resize(found.candidates.size());
+    for (size_t j = 0; j < found.candidates.size(); ++j) {
+      found.kept[j] = RefineCandidate(matcher, templData, ctx, scratch, found.candidates[j], found.refined[j]);
+    }
+  });
+  // The ranking compares scores only, in the order of the concatenated
+  // candidates, so it is the permutation that sorting them gives.
+  std::vector<RankedCandidate>& ranked = ws.ranked;
+  ranked.clear();
+  for (int i = 0; i < count; ++i) {
+    const std::vector<s_MatchParameter>& candidates = ws.angleResults[i].candidates;
+    for (size_t j = 0; j < candidates.size(); ++j) ranked.push_back(RankedCandidate{candidates[j].score, i, j});
+  }
+  std::sort(ranked.begin(), ranked.end(),
+            [](const RankedCandidate& a, const RankedCandidate& b) { return a.score > b.score; });
+  finals.clear();
+  for (const RankedCandidate& r : ranked) {
+    const AngleResult& found = ws.angleResults[r.angle];
+    if (found.kept[r.peak]) finals.push_back(found.refined[r.peak]);
+  }
 }
 
 // Corners of the template of `size` placed with its top-left at `topLeft`
@@ -329,21 +351,8 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   if (static_cast<int>(ws.scratch.size()) < threads_) ws.scratch.resize(threads_);
   for (SearchScratch& scratch : ws.scratch) scratch.windows.resize(ctx.topLayer + 1);
 
-  CollectTopLevelCandidates(param, templData, ctx, threads_);
-
-  // Candidates are refined independently, each into its own slot, and kept
-  // in their sorted order whichever thread refined them.
-  const std::vector<s_MatchParameter>& candidates = ws.candidates;
-  ws.refined.resize(candidates.size());
-  ws.kept.resize(candidates.size());
-  RunTasks(threads_, static_cast<int>(candidates.size()), [&](int i, int worker) {
-    ws.kept[i] = RefineCandidate(*this, templData, ctx, ws.scratch[worker], candidates[i], ws.refined[i]);
-  });
   std::vector<s_MatchParameter>& finals = ws.finals;
-  finals.clear();
-  for (size_t i = 0; i < candidates.size(); ++i) {
-    if (ws.kept[i]) finals.push_back(ws.refined[i]);
-  }
+  SearchAndRefine(*this, templData, ctx, threads_, finals);
   // A search far larger than the next ones does not keep its memory.
   ws.Trim();
 

@@ -13,8 +13,8 @@
 
 namespace templateMatching {
 
-// Buffers of one thread of a search.
-struct SearchScratch {
+// Buffers of one thread of a search, on cache lines of their own.
+struct alignas(64) SearchScratch {
   cv::Mat rotated, scores, localScores;
   // Pixels of the turned top levels and their score maps, whose sizes change
   // from angle to angle: the largest of a search serves all of them.
@@ -32,16 +32,31 @@ struct SearchScratch {
   size_t BytesHeld() const { return correlation.BytesHeld() + rotatedPixels.BytesHeld() + scoreCells.BytesHeld(); }
 };
 
+// One angle of the top-level sweep: its candidates and, for each, whether it
+// reached layer 0 and its layer-0 record. Written by one thread at a time,
+// on cache lines of its own.
+struct alignas(64) AngleResult {
+  std::vector<s_MatchParameter> candidates, refined;
+  std::vector<char> kept;
+};
+
+// Candidate `peak` of angle `angle` of the sweep, ranked by its score.
+struct RankedCandidate {
+  double score;
+  int angle;
+  size_t peak;
+};
+
 // Buffers of one search, kept with the matcher so that steady searches of
 // the same window size allocate nothing.
 struct SearchWorkspace {
   std::vector<cv::Mat> pyramid;
   std::vector<double> thresholds;
   std::vector<double> angles;
-  std::vector<SearchScratch> scratch;                          // one per thread
-  std::vector<std::vector<s_MatchParameter>> angleCandidates;  // per angle of the sweep
-  std::vector<s_MatchParameter> candidates, refined, finals;
-  std::vector<char> kept;  // per candidate: reached layer 0
+  std::vector<SearchScratch> scratch;     // one per thread
+  std::vector<AngleResult> angleResults;  // per angle of the sweep
+  std::vector<RankedCandidate> ranked;
+  std::vector<s_MatchParameter> finals;
 
   // Ends a search: buffers far larger than it needed shrink.
   void Trim() {
