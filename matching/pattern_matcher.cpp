@@ -100,7 +100,8 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
     m(0, 2) += shift.x;
     m(1, 2) += shift.y;
     scratch.rotated = cv::Mat(size, CV_8UC1, scratch.rotatedPixels.Get(static_cast<size_t>(size.area())));
-    WarpAffineLinear8u(top, scratch.rotated, m, size, cv::saturate_cast<uint8_t>(templData.borderColor));
+    WarpAffineLinear8u(top, ctx.ws.quads[ctx.topLayer], scratch.rotated, m, size,
+                       cv::saturate_cast<uint8_t>(templData.borderColor));
     searched = scratch.rotated;
   }
   const cv::Size cells(searched.cols - templ.cols + 1, searched.rows - templ.rows + 1);
@@ -183,7 +184,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
     double bestScore = -1.0;
     for (size_t j = 0; j < records.size(); ++j) {
       s_MatchParameter& record = records[j];
-      GetRotatedROI(level, templ.size(), p2, record.angle, window);
+      GetRotatedROI(level, templ.size(), p2, record.angle, window, ctx.ws.quads[k]);
       MatchTemplate(window, &templData, scores, k, true, scratch.correlation);
       cv::Point loc;
       cv::minMaxLoc(scores, nullptr, &record.score, nullptr, &loc);
@@ -348,6 +349,18 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   thresholds[0] = param.minScore;
   for (int k = 1; k <= ctx.topLayer; ++k) thresholds[k] = thresholds[k - 1] * 0.9;
   ctx.topCenter = LevelCenter(ws.pyramid[ctx.topLayer]);
+  // Turned searches warp the refined levels and the top level many times
+  // each: their taps are gathered once.
+  ws.quadPixels.resize(ctx.topLayer + 1);
+  ws.quads.assign(ctx.topLayer + 1, nullptr);
+  if (param.toleranceAngle != 0.0) {
+    for (int k = std::min(static_cast<int>(lastRefineLayer), ctx.topLayer); k <= ctx.topLayer; ++k) {
+      const cv::Mat& level = ws.pyramid[k];
+      uint8_t* quads = ws.quadPixels[k].Get(4 * static_cast<size_t>(std::max(level.rows - 1, 0)) * level.cols);
+      WarpTapQuads(level, quads);
+      ws.quads[k] = quads;
+    }
+  }
   if (static_cast<int>(ws.scratch.size()) < threads_) ws.scratch.resize(threads_);
   for (SearchScratch& scratch : ws.scratch) scratch.windows.resize(ctx.topLayer + 1);
 

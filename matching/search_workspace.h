@@ -51,6 +51,10 @@ struct RankedCandidate {
 // the same window size allocate nothing.
 struct SearchWorkspace {
   std::vector<cv::Mat> pyramid;
+  // Tap quads of the pyramid levels that turned searches warp (WarpTapQuads),
+  // null for the others.
+  std::vector<WorkBuffer<uint8_t>> quadPixels;
+  std::vector<const uint8_t*> quads;
   std::vector<double> thresholds;
   std::vector<double> angles;
   std::vector<SearchScratch> scratch;     // one per thread
@@ -61,11 +65,13 @@ struct SearchWorkspace {
   // Ends a search: buffers far larger than it needed shrink.
   void Trim() {
     for (SearchScratch& s : scratch) s.Trim();
+    for (WorkBuffer<uint8_t>& q : quadPixels) q.Trim();
   }
   // Bytes the work buffers hold between searches.
   size_t BytesHeld() const {
     size_t bytes = 0;
     for (const SearchScratch& s : scratch) bytes += s.BytesHeld();
+    for (const WorkBuffer<uint8_t>& q : quadPixels) bytes += q.BytesHeld();
     return bytes;
   }
 };

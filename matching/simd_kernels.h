@@ -133,6 +133,32 @@ void ExactCorrelation(const ExactCorrelationJob& job) {
   }
 }
 
+// The taps of every lane's source pixel at quad `indices` of `quads` (see
+// WarpSource), the upper two in `top` and the lower two in `bottom`, as the
+// two 16-bit halves of each lane.
+inline void GatherQuads(const uint8_t* quads, const Int32& indices, UInt16& top, UInt16& bottom) {
+#if CV_AVX2
+  const __m256i taps = _mm256_i32gather_epi32(reinterpret_cast<const int*>(quads), indices.val, 4);
+  const __m256i pickUpper = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4,
+                                             -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
+  const __m256i pickLower = _mm256_setr_epi8(2, -1, 3, -1, 6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1, 2, -1, 3, -1,
+                                             6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1);
+  top = UInt16(_mm256_shuffle_epi8(taps, pickUpper));
+  bottom = UInt16(_mm256_shuffle_epi8(taps, pickLower));
+#else
+  constexpr int lanes = Int32::nlanes;
+  int32_t index[lanes];
+  cv::v_store(index, indices);
+  uint16_t taps[2 * lanes];
+  for (int j = 0; j < lanes; ++j) {
+    const uint8_t* q = quads + 4 * static_cast<size_t>(index[j]);
+    taps[j] = static_cast<uint16_t>(q[0] | (q[1] << 8));
+    taps[lanes + j] = static_cast<uint16_t>(q[2] | (q[3] << 8));
+  }
+  cv::v_expand(cv::v_reinterpret_as_u8(cv::vx_load(taps)), top, bottom);
+#endif
+}
+
 // The taps of every lane's source pixel at byte offset `offsets` of `data`,
 // (p[0], p[1]) in `top` and (p[step], p[step + 1]) in `bottom`, as the two
 // 16-bit halves of each lane. The pixel and the one below it lie inside the
@@ -179,6 +205,7 @@ void WarpRow(const WarpRowJob& job) {
   const UInt32 columns = cv::vx_setall_u32(static_cast<unsigned>(src.cols));
   const UInt32 rows = cv::vx_setall_u32(static_cast<unsigned>(src.rows));
   const Int32 half = cv::vx_setall_s32(1 << 9), one = cv::vx_setall_s32(1), stride = cv::vx_setall_s32(step);
+  const Int32 quadStride = cv::vx_setall_s32(src.cols);
   const auto pixels = [&](int x) {
     const Int32 fixedX = cv::v_shr<shift>(rowX + cv::vx_load(job.dx + x));
     const Int32 fixedY = cv::v_shr<shift>(rowY + cv::vx_load(job.dy + x));
@@ -196,7 +223,11 @@ void WarpRow(const WarpRowJob& job) {
       return;
     }
     UInt16 top, bottom;
-    GatherTaps(src.data, step, sy * stride + sx, top, bottom);
+    if (src.quads != nullptr) {
+      GatherQuads(src.quads, sy * quadStride + sx, top, bottom);
+    } else {
+      GatherTaps(src.data, step, sy * stride + sx, top, bottom);
+    }
     const Int32 fx = fixedX & mask, fy = fixedY & mask;
     // (32 - fx, fx) in the two 16-bit halves of each lane.
     const Int16 weightsX = cv::v_reinterpret_as_s16((full - fx) | cv::v_shl<16>(fx));

@@ -2,8 +2,10 @@
 // same matrix, size, interpolation and constant border.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -17,8 +19,16 @@ using corvina_test::RandomImage;
 namespace {
 
 // Number of destination pixels where our warps, the scalar one and that of
-// every kernel set this processor runs, differ from the library's.
-int Mismatches(const cv::Mat& src, const cv::Matx23d& m, cv::Size size, uint8_t border) {
+// every kernel set this processor runs, from the source and from its tap
+// quads (`quads`, or quads made here), differ from the library's.
+int Mismatches(const cv::Mat& src, const cv::Matx23d& m, cv::Size size, uint8_t border,
+               const uint8_t* quads = nullptr) {
+  std::vector<uint8_t> made;
+  if (quads == nullptr) {
+    made.resize(4 * static_cast<size_t>(std::max(src.rows - 1, 0)) * src.cols + 1);
+    WarpTapQuads(src, made.data());
+    quads = made.data();
+  }
   cv::Mat library, ours;
   cv::warpAffine(src, library, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(border));
   int count = 0;
@@ -30,6 +40,8 @@ int Mismatches(const cv::Mat& src, const cv::Matx23d& m, cv::Size size, uint8_t 
   count += compare();
   for (const KernelSet& kernels : AvailableKernelSets()) {
     WarpAffineLinear8u(src, ours, m, size, border, kernels);
+    count += compare();
+    WarpAffineLinear8u(src, quads, ours, m, size, border, kernels);
     count += compare();
   }
   return count;
@@ -144,17 +156,20 @@ TEST(AffineWarp, SidesAtTheLibrarysLimitAndViewsOfLargerImages) {
 }
 
 TEST(AffineWarp, ReadsNothingOutsideTheSource) {
-  // Sources whose pixels end, or begin, at an inaccessible page: a vector
-  // read past the last pixel or before the first faults. Turns and shifts
-  // put taps on every edge, the last column and row among them.
+  // Sources and tap quads whose bytes end, or begin, at an inaccessible
+  // page: a vector read past the last one or before the first faults. Turns
+  // and shifts put taps on every edge, the last column and row among them.
   cv::RNG rng(11);
   const cv::Size sources[] = {{38, 38}, {9, 8}, {17, 3}, {8, 2}, {64, 5}};
   for (const cv::Size source : sources) {
     for (const bool atEnd : {true, false}) {
       GuardedBuffer<uint8_t> pixels(static_cast<size_t>(source.area()), atEnd);
+      GuardedBuffer<uint8_t> quads(4 * static_cast<size_t>(source.height - 1) * source.width, atEnd);
       ASSERT_NE(pixels.data(), nullptr);
+      ASSERT_NE(quads.data(), nullptr);
       cv::Mat src(source, CV_8UC1, pixels.data());
       rng.fill(src, cv::RNG::UNIFORM, 0, 256);
+      WarpTapQuads(src, quads.data());
       for (int i = 0; i < 40; ++i) {
         const double angle = i % 4 == 0 ? 90.0 * (i / 4 % 4) : rng.uniform(-180.0, 180.0);
         const cv::Point2f centre(static_cast<float>(rng.uniform(0.0, source.width - 1.0)),
@@ -163,10 +178,10 @@ TEST(AffineWarp, ReadsNothingOutsideTheSource) {
         m(0, 2) += rng.uniform(-2.0, 2.0);
         m(1, 2) += rng.uniform(-2.0, 2.0);
         const cv::Size size(source.width + rng.uniform(0, 12), source.height + rng.uniform(0, 12));
-        ASSERT_EQ(Mismatches(src, m, size, 77), 0) << source << " " << atEnd << " " << angle;
+        ASSERT_EQ(Mismatches(src, m, size, 77, quads.data()), 0) << source << " " << atEnd << " " << angle;
       }
       // The identity reads every pixel, the last one through the vector path.
-      EXPECT_EQ(Mismatches(src, cv::Matx23d(1, 0, 0, 0, 1, 0), source, 0), 0) << source << " " << atEnd;
+      EXPECT_EQ(Mismatches(src, cv::Matx23d(1, 0, 0, 0, 1, 0), source, 0, quads.data()), 0) << source << " " << atEnd;
     }
   }
 }
