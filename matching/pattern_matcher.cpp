@@ -220,11 +220,11 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
   return false;
 }
 
-// The top-level sweep and the refinement in one run of tasks: task i
-// searches angle i of the sweep and refines each of its candidates into the
-// angle's own slots, so that no thread waits for the whole sweep. The
-// candidates are then ranked as one list in sweep order would be sorted, and
-// those that reached layer 0 are appended to `finals` in that order,
+// The top-level sweep and the refinement in one run of tasks: outer task i
+// searches angle i of the sweep, and its inner tasks refine its candidates
+// into the angle's own slots, so that no thread waits for the whole sweep.
+// The candidates are then ranked as one list in sweep order would be sorted,
+// and those that reached layer 0 are appended to `finals` in that order,
 // whichever thread searched or refined them.
 void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, SearchContext& ctx, int threads,
                      std::vector<s_MatchParameter>& finals) {
@@ -232,16 +232,24 @@ void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, Sear
   SweepAngles(matcher.param.toleranceAngle, AngleStep(templData.templPyramid[ctx.topLayer]), ws.angles);
   const int count = static_cast<int>(ws.angles.size());
   if (ws.angleResults.size() < ws.angles.size()) ws.angleResults.resize(ws.angles.size());
-  RunTasks(threads, count, [&](int i, int worker) {
-    AngleResult& found = ws.angleResults[i];
-    SearchScratch& scratch = ws.scratch[worker];
-    SearchAngle(matcher.param, templData, ctx, ws.angles[i], scratch, found.candidates);
-    found.refined.resize(found.candidates.size());
-    found.kept.resize(found.candidates.size());
-    for (size_t j = 0; j < found.candidates.size(); ++j) {
-      found.kept[j] = RefineCandidate(matcher, templData, ctx, scratch, found.candidates[j], found.refined[j]);
-    }
-  });
+  if (threads > 1 && ws.progressSize < ws.angles.size()) {
+    ws.progress.reset(new NestedProgress[ws.angles.size()]);
+    ws.progressSize = ws.angles.size();
+  }
+  RunNestedTasks(
+      threads, count, ws.progress.get(),
+      [&](int i, int worker) {
+        AngleResult& found = ws.angleResults[i];
+        SearchAngle(matcher.param, templData, ctx, ws.angles[i], ws.scratch[worker], found.candidates);
+        found.refined.resize(found.candidates.size());
+        found.kept.resize(found.candidates.size());
+        return static_cast<int>(found.candidates.size());
+      },
+      [&](int i, int j, int worker) {
+        AngleResult& found = ws.angleResults[i];
+        found.kept[j] = RefineCandidate(matcher, templData, ctx, ws.scratch[worker], found.candidates[j],
+                                        found.refined[j]);
+      });
   // The ranking compares scores only, in the order of the concatenated
   // candidates, so it is the permutation that sorting them gives.
   std::vector<RankedCandidate>& ranked = ws.ranked;

@@ -4,11 +4,13 @@
 #define CORVINA_SEARCH_WORKSPACE_H
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
 #include "matching/pattern_matching.h"
+#include "matching/task_runner.h"
 #include "matching/work_buffers.h"
 
 namespace templateMatching {
@@ -59,6 +61,8 @@ struct SearchWorkspace {
   std::vector<double> angles;
   std::vector<SearchScratch> scratch;     // one per thread
   std::vector<AngleResult> angleResults;  // per angle of the sweep
+  std::unique_ptr<NestedProgress[]> progress;  // per angle, for several threads
+  size_t progressSize = 0;
   std::vector<RankedCandidate> ranked;
   std::vector<s_MatchParameter> finals;
 
