@@ -45,8 +45,8 @@ bool FitsFixedPoint(const cv::Matx23d& inv, cv::Size size) {
 
 // The warp once the matrix has been checked, row by row with the vector
 // kernel of `kernels` where it has one.
-void Warp(const cv::Mat& src, const uint8_t* quads, cv::Mat& dst, const cv::Matx23d& inv, cv::Size size,
-          uint8_t border, const KernelSet& kernels) {
+void Warp(const cv::Mat& src, const uint8_t* quads, cv::Mat& dst, const cv::Matx23d& inv, cv::Size size, uint8_t border,
+          const KernelSet& kernels) {
   dst.create(size, CV_8UC1);
   const double scale = 1 << kWarpPositionBits;
   // Column terms of the source position, then the row terms per row; on the
@@ -59,8 +59,8 @@ void Warp(const cv::Mat& src, const uint8_t* quads, cv::Mat& dst, const cv::Matx
     dy[x] = RoundToInt(inv(1, 0) * x * scale);
   }
   const int roundDelta = (1 << kWarpPositionBits) / kWarpFraction / 2;
-  WarpRowJob job{WarpSource{src.data, src.step[0], src.cols, src.rows, quads}, dx, dy, 0, 0, size.width, border,
-                 nullptr};
+  WarpRowJob job{
+      WarpSource{src.data, src.step[0], src.cols, src.rows, quads}, dx, dy, 0, 0, size.width, border, nullptr};
   // The vector kernels form tap offsets in 32 bits.
   const bool vector = kernels.warpRow != nullptr && static_cast<double>(src.step[0]) * src.rows < 2147483647.0;
   for (int y = 0; y < size.height; ++y) {

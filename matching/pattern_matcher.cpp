@@ -247,8 +247,8 @@ void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, Sear
       },
       [&](int i, int j, int worker) {
         AngleResult& found = ws.angleResults[i];
-        found.kept[j] = RefineCandidate(matcher, templData, ctx, ws.scratch[worker], found.candidates[j],
-                                        found.refined[j]);
+        found.kept[j] =
+            RefineCandidate(matcher, templData, ctx, ws.scratch[worker], found.candidates[j], found.refined[j]);
       });
   // The ranking compares scores only, in the order of the concatenated
   // candidates, so it is the permutation that sorting them gives.

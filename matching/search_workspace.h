@@ -59,8 +59,8 @@ struct SearchWorkspace {
   std::vector<const uint8_t*> quads;
   std::vector<double> thresholds;
   std::vector<double> angles;
-  std::vector<SearchScratch> scratch;     // one per thread
-  std::vector<AngleResult> angleResults;  // per angle of the sweep
+  std::vector<SearchScratch> scratch;          // one per thread
+  std::vector<AngleResult> angleResults;       // per angle of the sweep
   std::unique_ptr<NestedProgress[]> progress;  // per angle, for several threads
   size_t progressSize = 0;
   std::vector<RankedCandidate> ranked;

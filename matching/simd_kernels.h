@@ -133,29 +133,45 @@ void ExactCorrelation(const ExactCorrelationJob& job) {
   }
 }
 
+#if !CV_AVX2
+// Lane j's two upper taps u[0], u[1] into `top` and its two lower ones l[0],
+// l[1] into `bottom`, as the lane's 16-bit halves, where u and l are `upper`
+// and `lower` plus `scale` times the lane's offset.
+inline void LoadPairs(const uint8_t* upper, const uint8_t* lower, int scale, const Int32& offsets, UInt16& top,
+                      UInt16& bottom) {
+  constexpr int lanes = Int32::nlanes;
+  int32_t offset[lanes];
+  cv::v_store(offset, offsets);
+  uint16_t taps[2 * lanes];
+  for (int j = 0; j < lanes; ++j) {
+    const size_t at = static_cast<size_t>(scale) * static_cast<size_t>(offset[j]);
+    taps[j] = static_cast<uint16_t>(upper[at] | (upper[at + 1] << 8));
+    taps[lanes + j] = static_cast<uint16_t>(lower[at] | (lower[at + 1] << 8));
+  }
+  cv::v_expand(cv::v_reinterpret_as_u8(cv::vx_load(taps)), top, bottom);
+}
+#else
+// Bytes 0 and 1 (or 2 and 3 when `upper`) of every 32-bit lane of v, as the
+// lane's two 16-bit halves.
+inline UInt16 BytePairs(const __m256i& v, bool upper) {
+  const __m256i low = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4, -1, 5,
+                                       -1, 8, -1, 9, -1, 12, -1, 13, -1);
+  const __m256i high = _mm256_setr_epi8(2, -1, 3, -1, 6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1, 2, -1, 3, -1, 6, -1,
+                                        7, -1, 10, -1, 11, -1, 14, -1, 15, -1);
+  return UInt16(_mm256_shuffle_epi8(v, upper ? high : low));
+}
+#endif
+
 // The taps of every lane's source pixel at quad `indices` of `quads` (see
 // WarpSource), the upper two in `top` and the lower two in `bottom`, as the
 // two 16-bit halves of each lane.
 inline void GatherQuads(const uint8_t* quads, const Int32& indices, UInt16& top, UInt16& bottom) {
 #if CV_AVX2
   const __m256i taps = _mm256_i32gather_epi32(reinterpret_cast<const int*>(quads), indices.val, 4);
-  const __m256i pickUpper = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4,
-                                             -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
-  const __m256i pickLower = _mm256_setr_epi8(2, -1, 3, -1, 6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1, 2, -1, 3, -1,
-                                             6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1);
-  top = UInt16(_mm256_shuffle_epi8(taps, pickUpper));
-  bottom = UInt16(_mm256_shuffle_epi8(taps, pickLower));
+  top = BytePairs(taps, false);
+  bottom = BytePairs(taps, true);
 #else
-  constexpr int lanes = Int32::nlanes;
-  int32_t index[lanes];
-  cv::v_store(index, indices);
-  uint16_t taps[2 * lanes];
-  for (int j = 0; j < lanes; ++j) {
-    const uint8_t* q = quads + 4 * static_cast<size_t>(index[j]);
-    taps[j] = static_cast<uint16_t>(q[0] | (q[1] << 8));
-    taps[lanes + j] = static_cast<uint16_t>(q[2] | (q[3] << 8));
-  }
-  cv::v_expand(cv::v_reinterpret_as_u8(cv::vx_load(taps)), top, bottom);
+  LoadPairs(quads, quads + 2, 4, indices, top, bottom);
 #endif
 }
 
@@ -166,25 +182,10 @@ inline void GatherQuads(const uint8_t* quads, const Int32& indices, UInt16& top,
 // within it.
 inline void GatherTaps(const uint8_t* data, int step, const Int32& offsets, UInt16& top, UInt16& bottom) {
 #if CV_AVX2
-  const __m256i upper = _mm256_i32gather_epi32(reinterpret_cast<const int*>(data), offsets.val, 1);
-  const __m256i lower = _mm256_i32gather_epi32(reinterpret_cast<const int*>(data + step - 2), offsets.val, 1);
-  const __m256i pickLow = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4,
-                                           -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1);
-  const __m256i pickHigh = _mm256_setr_epi8(2, -1, 3, -1, 6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1, 2, -1, 3, -1,
-                                            6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1);
-  top = UInt16(_mm256_shuffle_epi8(upper, pickLow));
-  bottom = UInt16(_mm256_shuffle_epi8(lower, pickHigh));
+  top = BytePairs(_mm256_i32gather_epi32(reinterpret_cast<const int*>(data), offsets.val, 1), false);
+  bottom = BytePairs(_mm256_i32gather_epi32(reinterpret_cast<const int*>(data + step - 2), offsets.val, 1), true);
 #else
-  constexpr int lanes = Int32::nlanes;
-  int32_t offset[lanes];
-  cv::v_store(offset, offsets);
-  uint16_t taps[2 * lanes];
-  for (int j = 0; j < lanes; ++j) {
-    const uint8_t* p = data + offset[j];
-    taps[j] = static_cast<uint16_t>(p[0] | (p[1] << 8));
-    taps[lanes + j] = static_cast<uint16_t>(p[step] | (p[step + 1] << 8));
-  }
-  cv::v_expand(cv::v_reinterpret_as_u8(cv::vx_load(taps)), top, bottom);
+  LoadPairs(data, data + step, 1, offsets, top, bottom);
 #endif
 }
 
