@@ -155,10 +155,12 @@ TEST(AffineWarp, SidesAtTheLibrarysLimitAndViewsOfLargerImages) {
   EXPECT_EQ(Mismatches(view, m, cv::Size(45, 40), 0), 0);
 }
 
-TEST(AffineWarp, ReadsNothingOutsideTheSource) {
-  // Sources and tap quads whose bytes end, or begin, at an inaccessible
-  // page: a vector read past the last one or before the first faults. Turns
-  // and shifts put taps on every edge, the last column and row among them.
+TEST(AffineWarp, TouchesNothingOutsideItsImages) {
+  // Sources, tap quads and destinations whose bytes end, or begin, at an
+  // inaccessible page: a vector read or write past the last one or before
+  // the first faults. Turns and shifts put taps on every edge, the last
+  // column and row among them; destination widths are and are not multiples
+  // of the vector steps.
   cv::RNG rng(11);
   const cv::Size sources[] = {{38, 38}, {9, 8}, {17, 3}, {8, 2}, {64, 5}};
   for (const cv::Size source : sources) {
@@ -179,6 +181,16 @@ TEST(AffineWarp, ReadsNothingOutsideTheSource) {
         m(1, 2) += rng.uniform(-2.0, 2.0);
         const cv::Size size(source.width + rng.uniform(0, 12), source.height + rng.uniform(0, 12));
         ASSERT_EQ(Mismatches(src, m, size, 77, quads.data()), 0) << source << " " << atEnd << " " << angle;
+        // A destination of the right size is written in place.
+        GuardedBuffer<uint8_t> outPixels(static_cast<size_t>(size.area()), atEnd);
+        ASSERT_NE(outPixels.data(), nullptr);
+        cv::Mat library, out(size, CV_8UC1, outPixels.data());
+        cv::warpAffine(src, library, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(77));
+        for (const KernelSet& kernels : AvailableKernelSets()) {
+          WarpAffineLinear8u(src, quads.data(), out, m, size, 77, kernels);
+          ASSERT_EQ(out.data, outPixels.data());
+          ASSERT_EQ(cv::countNonZero(out != library), 0) << kernels.name << " " << size;
+        }
       }
       // The identity reads every pixel, the last one through the vector path.
       EXPECT_EQ(Mismatches(src, cv::Matx23d(1, 0, 0, 0, 1, 0), source, 0, quads.data()), 0) << source << " " << atEnd;
