@@ -35,8 +35,9 @@ struct alignas(64) SearchScratch {
 };
 
 // One angle of the top-level sweep: its candidates and, for each, whether it
-// reached layer 0 and its layer-0 record. Written by one thread at a time,
-// on cache lines of its own.
+// reached layer 0 and its layer-0 record, on cache lines of its own. The
+// thread that searched the angle writes the candidates and sizes the rest;
+// each candidate's slots are written by the thread that refined it.
 struct alignas(64) AngleResult {
   std::vector<s_MatchParameter> candidates, refined;
   std::vector<char> kept;
