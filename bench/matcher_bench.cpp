@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
@@ -281,8 +282,12 @@ void StatusSides(benchmark::internal::Benchmark* b) {
 
 // One warp of the rotated search: a refinement window of the template's size
 // plus 6 (range(0) = 0: 38 x 38 from a 224-pixel level) or a whole turned
-// top level (range(0) = 1: 112 pixels), by our warp or cv::warpAffine.
-void Warp(benchmark::State& state, bool library) {
+// top level (range(0) = 1: 112 pixels), by cv::warpAffine, by our warp from
+// the level, or by our warp from the level's tap quads as the search does
+// (made once per level and search, outside the timing).
+enum class WarpBy { kLibrary, kOurs, kOursFromQuads };
+
+void Warp(benchmark::State& state, WarpBy by) {
   const bool wholeLevel = state.range(0) == 1;
   const cv::Mat level = corvina_test::TexturedScene(wholeLevel ? 112 : 224, wholeLevel ? 112 : 224, 7);
   const cv::Point2f centre((level.cols - 1) * 0.5f, (level.rows - 1) * 0.5f);
@@ -292,19 +297,22 @@ void Warp(benchmark::State& state, bool library) {
     m(0, 2) -= 96.3 - 3;
     m(1, 2) -= 88.6 - 3;
   }
+  std::vector<uint8_t> quads(4 * static_cast<size_t>(level.rows - 1) * level.cols);
+  WarpTapQuads(level, quads.data());
   cv::Mat out;
   for (auto _ : state) {
-    if (library) {
+    if (by == WarpBy::kLibrary) {
       cv::warpAffine(level, out, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0));
     } else {
-      WarpAffineLinear8u(level, out, m, size, 0);
+      WarpAffineLinear8u(level, by == WarpBy::kOursFromQuads ? quads.data() : nullptr, out, m, size, 0);
     }
     benchmark::DoNotOptimize(out.data);
   }
 }
 
-void BM_WarpOurs(benchmark::State& state) { Warp(state, false); }
-void BM_WarpLibrary(benchmark::State& state) { Warp(state, true); }
+void BM_WarpOurs(benchmark::State& state) { Warp(state, WarpBy::kOurs); }
+void BM_WarpQuads(benchmark::State& state) { Warp(state, WarpBy::kOursFromQuads); }
+void BM_WarpLibrary(benchmark::State& state) { Warp(state, WarpBy::kLibrary); }
 
 const std::vector<int64_t> kSides = {16, 24, 32, 48, 64, 96};
 
@@ -334,6 +342,7 @@ BENCHMARK(BM_RotatedThreads)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WarpOurs)->Name("Warp/Ours")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WarpQuads)->Name("Warp/Quads")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WarpLibrary)->Name("Warp/Library")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RotatedExhaustive)->Name("Rotated/Exhaustive")->Apply(RotationCases)->Iterations(2);
 BENCHMARK(BM_FrameSizedWindow)->Name("Status/FrameSized")->Apply(StatusSides);
@@ -382,8 +391,9 @@ void PrintRatios(const std::map<std::string, double>& t) {
     std::printf("%6lld 180 degrees, 1 thread / 4 threads: %.2f\n", static_cast<long long>(s),
                 Ratio(t, "Rotated/Ours/" + n, "Rotated/Threads/" + n + "/4/real_time"));
   }
-  std::printf("warp, cv::warpAffine / ours: window %.2f, turned top level %.2f\n",
-              Ratio(t, "Warp/Library/0", "Warp/Ours/0"), Ratio(t, "Warp/Library/1", "Warp/Ours/1"));
+  std::printf("warp, cv::warpAffine / ours: window %.2f, turned top level %.2f; from tap quads %.2f, %.2f\n",
+              Ratio(t, "Warp/Library/0", "Warp/Ours/0"), Ratio(t, "Warp/Library/1", "Warp/Ours/1"),
+              Ratio(t, "Warp/Library/0", "Warp/Quads/0"), Ratio(t, "Warp/Library/1", "Warp/Quads/1"));
   std::printf("%8s %22s\n", "template", "huge status/frame-sized");
   for (int64_t s : kStatusSides) {
     const std::string n = std::to_string(s);

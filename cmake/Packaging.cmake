@@ -62,7 +62,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME "libcorvina${PROJECT_VERSION_MAJOR}")
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 # The synopsis of both is the project's description.
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "The shared library, libcorvina.so.1, whose three exported matcher
+set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "The shared library, libcorvina.so.1, whose four exported matcher
 operations a tracking application loads and calls frame by frame.")
 # The C and C++ runtimes are on every Debian system; OpenCV's modules are not.
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_DEPENDS

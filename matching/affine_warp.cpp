@@ -45,7 +45,7 @@ bool FitsFixedPoint(const cv::Matx23d& inv, cv::Size size) {
 
 // The warp once the matrix has been checked, row by row with the vector
 // kernel of `kernels` where it has one.
-void Warp(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& inv, cv::Size size, uint8_t border,
+void Warp(const cv::Mat& src, const uint8_t* quads, cv::Mat& dst, const cv::Matx23d& inv, cv::Size size, uint8_t border,
           const KernelSet& kernels) {
   dst.create(size, CV_8UC1);
   const double scale = 1 << kWarpPositionBits;
@@ -59,7 +59,8 @@ void Warp(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& inv, cv::Size siz
     dy[x] = RoundToInt(inv(1, 0) * x * scale);
   }
   const int roundDelta = (1 << kWarpPositionBits) / kWarpFraction / 2;
-  WarpRowJob job{WarpSource{src.data, src.step[0], src.cols, src.rows}, dx, dy, 0, 0, size.width, border, nullptr};
+  WarpRowJob job{
+      WarpSource{src.data, src.step[0], src.cols, src.rows, quads}, dx, dy, 0, 0, size.width, border, nullptr};
   // The vector kernels form tap offsets in 32 bits.
   const bool vector = kernels.warpRow != nullptr && static_cast<double>(src.step[0]) * src.rows < 2147483647.0;
   for (int y = 0; y < size.height; ++y) {
@@ -76,18 +77,45 @@ void Warp(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& inv, cv::Size siz
 
 }  // namespace
 
+void WarpTapQuads(const cv::Mat& src, uint8_t* quads) {
+  CV_Assert(src.type() == CV_8UC1);
+  for (int y = 0; y + 1 < src.rows; ++y) {
+    const uint8_t* upper = src.ptr<uint8_t>(y);
+    const uint8_t* lower = src.ptr<uint8_t>(y + 1);
+    uint8_t* q = quads + 4 * static_cast<size_t>(y) * src.cols;
+    for (int x = 0; x + 1 < src.cols; ++x, q += 4) {
+      q[0] = upper[x];
+      q[1] = upper[x + 1];
+      q[2] = lower[x];
+      q[3] = lower[x + 1];
+    }
+    // The last pixel of a row has no right neighbour: the warp never reads it.
+    q[0] = q[1] = q[2] = q[3] = 0;
+  }
+}
+
 // The library's own call where it is what decides: sources it refuses (sides
 // of 2^15 - 1 or more), positions out of the fixed point's range, a warp in
 // place.
-void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border,
-                        const KernelSet& kernels) {
+void WarpAffineLinear8u(const cv::Mat& src, const uint8_t* quads, cv::Mat& dst, const cv::Matx23d& m, cv::Size size,
+                        uint8_t border, const KernelSet& kernels) {
   CV_Assert(src.type() == CV_8UC1);
   const cv::Matx23d inv = InverseMap(m);
   if (std::max(src.cols, src.rows) >= SHRT_MAX || !FitsFixedPoint(inv, size) || src.data == dst.data || src.empty()) {
     cv::warpAffine(src, dst, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(border));
     return;
   }
-  Warp(src, dst, inv, size, border, kernels);
+  Warp(src, quads, dst, inv, size, border, kernels);
+}
+
+void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border,
+                        const KernelSet& kernels) {
+  WarpAffineLinear8u(src, nullptr, dst, m, size, border, kernels);
+}
+
+void WarpAffineLinear8u(const cv::Mat& src, const uint8_t* quads, cv::Mat& dst, const cv::Matx23d& m, cv::Size size,
+                        uint8_t border) {
+  WarpAffineLinear8u(src, quads, dst, m, size, border, ActiveKernels());
 }
 
 void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border) {

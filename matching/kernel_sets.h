@@ -56,11 +56,15 @@ constexpr double kFlatFraction = 1.1920928955078125e-6;
 void NormaliseRowScalar(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
                         int n, float* out);
 
-// A source image as the warp reads it.
+// A source image as the warp reads it. With `quads`, pixel (x, y) of every
+// row but the last has its four taps (x, y), (x + 1, y), (x, y + 1),
+// (x + 1, y + 1) in bytes 4 (y cols + x) to 4 (y cols + x) + 3 there, for
+// vector kernels to read with one load per pixel.
 struct WarpSource {
   const uint8_t* data;
   size_t step;
   int cols, rows;
+  const uint8_t* quads = nullptr;
 };
 
 // One destination row of the bilinear warp: column terms dx, dy and row terms

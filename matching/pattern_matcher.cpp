@@ -100,7 +100,8 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
     m(0, 2) += shift.x;
     m(1, 2) += shift.y;
     scratch.rotated = cv::Mat(size, CV_8UC1, scratch.rotatedPixels.Get(static_cast<size_t>(size.area())));
-    WarpAffineLinear8u(top, scratch.rotated, m, size, cv::saturate_cast<uint8_t>(templData.borderColor));
+    WarpAffineLinear8u(top, ctx.ws.quads[ctx.topLayer], scratch.rotated, m, size,
+                       cv::saturate_cast<uint8_t>(templData.borderColor));
     searched = scratch.rotated;
   }
   const cv::Size cells(searched.cols - templ.cols + 1, searched.rows - templ.rows + 1);
@@ -148,23 +149,6 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
   }
 }
 
-// Top level: one correlation per angle of the sweep, several peaks each, in
-// sweep order whichever thread searched an angle.
-void CollectTopLevelCandidates(const MatcherParam& param, s_TemplData& templData, SearchContext& ctx, int threads) {
-  SweepAngles(param.toleranceAngle, AngleStep(templData.templPyramid[ctx.topLayer]), ctx.ws.angles);
-  const int count = static_cast<int>(ctx.ws.angles.size());
-  if (ctx.ws.angleCandidates.size() < ctx.ws.angles.size()) ctx.ws.angleCandidates.resize(ctx.ws.angles.size());
-  RunTasks(threads, count, [&](int i, int worker) {
-    SearchAngle(param, templData, ctx, ctx.ws.angles[i], ctx.ws.scratch[worker], ctx.ws.angleCandidates[i]);
-  });
-  std::vector<s_MatchParameter>& candidates = ctx.ws.candidates;
-  candidates.clear();
-  for (int i = 0; i < count; ++i) {
-    candidates.insert(candidates.end(), ctx.ws.angleCandidates[i].begin(), ctx.ws.angleCandidates[i].end());
-  }
-  std::sort(candidates.begin(), candidates.end(), compareScoreBig2Small);
-}
-
 // Follows one top-level candidate down to layer 0. Returns false when a layer
 // rejects it; otherwise `result` holds its layer-0 record.
 bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, const SearchContext& ctx,
@@ -200,7 +184,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
     double bestScore = -1.0;
     for (size_t j = 0; j < records.size(); ++j) {
       s_MatchParameter& record = records[j];
-      GetRotatedROI(level, templ.size(), p2, record.angle, window);
+      GetRotatedROI(level, templ.size(), p2, record.angle, window, ctx.ws.quads[k]);
       MatchTemplate(window, &templData, scores, k, true, scratch.correlation);
       cv::Point loc;
       cv::minMaxLoc(scores, nullptr, &record.score, nullptr, &loc);
@@ -234,6 +218,53 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
     }
   }
   return false;
+}
+
+// The top-level sweep and the refinement in one run of tasks: outer task i
+// searches angle i of the sweep, and its inner tasks refine its candidates
+// into the angle's own slots, so that no thread waits for the whole sweep.
+// The candidates are then ranked as one list in sweep order would be sorted,
+// and those that reached layer 0 are appended to `finals` in that order,
+// whichever thread searched or refined them.
+void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, SearchContext& ctx, int threads,
+                     std::vector<s_MatchParameter>& finals) {
+  SearchWorkspace& ws = ctx.ws;
+  SweepAngles(matcher.param.toleranceAngle, AngleStep(templData.templPyramid[ctx.topLayer]), ws.angles);
+  const int count = static_cast<int>(ws.angles.size());
+  if (ws.angleResults.size() < ws.angles.size()) ws.angleResults.resize(ws.angles.size());
+  if (threads > 1 && ws.progressSize < ws.angles.size()) {
+    ws.progress.reset(new NestedProgress[ws.angles.size()]);
+    ws.progressSize = ws.angles.size();
+  }
+  RunNestedTasks(
+      threads, count, ws.progress.get(),
+      [&](int i, int worker) {
+        AngleResult& found = ws.angleResults[i];
+        SearchAngle(matcher.param, templData, ctx, ws.angles[i], ws.scratch[worker], found.candidates);
+        found.refined.resize(found.candidates.size());
+        found.kept.resize(found.candidates.size());
+        return static_cast<int>(found.candidates.size());
+      },
+      [&](int i, int j, int worker) {
+        AngleResult& found = ws.angleResults[i];
+        found.kept[j] =
+            RefineCandidate(matcher, templData, ctx, ws.scratch[worker], found.candidates[j], found.refined[j]);
+      });
+  // The ranking compares scores only, in the order of the concatenated
+  // candidates, so it is the permutation that sorting them gives.
+  std::vector<RankedCandidate>& ranked = ws.ranked;
+  ranked.clear();
+  for (int i = 0; i < count; ++i) {
+    const std::vector<s_MatchParameter>& candidates = ws.angleResults[i].candidates;
+    for (size_t j = 0; j < candidates.size(); ++j) ranked.push_back(RankedCandidate{candidates[j].score, i, j});
+  }
+  std::sort(ranked.begin(), ranked.end(),
+            [](const RankedCandidate& a, const RankedCandidate& b) { return a.score > b.score; });
+  finals.clear();
+  for (const RankedCandidate& r : ranked) {
+    const AngleResult& found = ws.angleResults[r.angle];
+    if (found.kept[r.peak]) finals.push_back(found.refined[r.peak]);
+  }
 }
 
 // Corners of the template of `size` placed with its top-left at `topLeft`
@@ -326,24 +357,23 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   thresholds[0] = param.minScore;
   for (int k = 1; k <= ctx.topLayer; ++k) thresholds[k] = thresholds[k - 1] * 0.9;
   ctx.topCenter = LevelCenter(ws.pyramid[ctx.topLayer]);
+  // Turned searches warp the refined levels and the top level many times
+  // each: their taps are gathered once.
+  ws.quadPixels.resize(ctx.topLayer + 1);
+  ws.quads.assign(ctx.topLayer + 1, nullptr);
+  if (param.toleranceAngle != 0.0) {
+    for (int k = std::min(static_cast<int>(lastRefineLayer), ctx.topLayer); k <= ctx.topLayer; ++k) {
+      const cv::Mat& level = ws.pyramid[k];
+      uint8_t* quads = ws.quadPixels[k].Get(4 * static_cast<size_t>(std::max(level.rows - 1, 0)) * level.cols);
+      WarpTapQuads(level, quads);
+      ws.quads[k] = quads;
+    }
+  }
   if (static_cast<int>(ws.scratch.size()) < threads_) ws.scratch.resize(threads_);
   for (SearchScratch& scratch : ws.scratch) scratch.windows.resize(ctx.topLayer + 1);
 
-  CollectTopLevelCandidates(param, templData, ctx, threads_);
-
-  // Candidates are refined independently, each into its own slot, and kept
-  // in their sorted order whichever thread refined them.
-  const std::vector<s_MatchParameter>& candidates = ws.candidates;
-  ws.refined.resize(candidates.size());
-  ws.kept.resize(candidates.size());
-  RunTasks(threads_, static_cast<int>(candidates.size()), [&](int i, int worker) {
-    ws.kept[i] = RefineCandidate(*this, templData, ctx, ws.scratch[worker], candidates[i], ws.refined[i]);
-  });
   std::vector<s_MatchParameter>& finals = ws.finals;
-  finals.clear();
-  for (size_t i = 0; i < candidates.size(); ++i) {
-    if (ws.kept[i]) finals.push_back(ws.refined[i]);
-  }
+  SearchAndRefine(*this, templData, ctx, threads_, finals);
   // A search far larger than the next ones does not keep its memory.
   ws.Trim();
 

@@ -57,8 +57,10 @@ cv::Point2f ptRotatePt2f(cv::Point2f point, cv::Point2f center, double angle);
 cv::Size GetBestRotationSize(cv::Size imageSize, cv::Size templateSize, double angle);
 
 // Window of the template's size plus 3 pixels each way, cut from `image`
-// turned by `angle` degrees about its centre, with the turned `topLeft` at (3, 3).
-void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, double angle, cv::Mat& roi);
+// turned by `angle` degrees about its centre, with the turned `topLeft` at
+// (3, 3); the warp reads the image's tap quads when given (WarpTapQuads).
+void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, double angle, cv::Mat& roi,
+                   const uint8_t* quads = nullptr);
 
 // Bilinear warp of an 8-bit one-channel image with a constant border, byte
 // for byte what cv::warpAffine(src, dst, m, size, INTER_LINEAR,
@@ -70,6 +72,15 @@ void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, 
 void WarpAffineLinear8u(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border,
                         const KernelSet& kernels);
 void WarpAffineLinear8uScalar(const cv::Mat& src, cv::Mat& dst, const cv::Matx23d& m, cv::Size size, uint8_t border);
+
+// The tap quads of `src` (WarpSource::quads) into `quads`, which holds
+// 4 * (rows - 1) * cols bytes; the last pixel of each row gets zeros. The
+// forms with `quads` read a source's taps from them, for the same bytes.
+void WarpTapQuads(const cv::Mat& src, uint8_t* quads);
+void WarpAffineLinear8u(const cv::Mat& src, const uint8_t* quads, cv::Mat& dst, const cv::Matx23d& m, cv::Size size,
+                        uint8_t border);
+void WarpAffineLinear8u(const cv::Mat& src, const uint8_t* quads, cv::Mat& dst, const cv::Matx23d& m, cv::Size size,
+                        uint8_t border, const KernelSet& kernels);
 
 // The `size` pixels of `image` from `origin` on, 0 where they fall outside
 // it: what an unturned whole-pixel warp with a zero border produces.

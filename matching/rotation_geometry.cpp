@@ -90,7 +90,8 @@ cv::Size GetBestRotationSize(cv::Size imageSize, cv::Size templateSize, double a
   return cv::Size(bestWidth, bestHeight);
 }
 
-void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, double angle, cv::Mat& roi) {
+void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, double angle, cv::Mat& roi,
+                   const uint8_t* quads) {
   const cv::Point2f center = ImageCenter(image.cols, image.rows);
   const cv::Point2f turned = ptRotatePt2f(topLeft, center, angle * kRadiansPerDegree);
   cv::Matx23d m = cv::getRotationMatrix2D_(center, angle, 1.0);
@@ -104,7 +105,7 @@ void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, d
     CopyShifted(image, cv::Point(static_cast<int>(-tx), static_cast<int>(-ty)), size, roi);
     return;
   }
-  WarpAffineLinear8u(image, roi, m, size, 0);
+  WarpAffineLinear8u(image, quads, roi, m, size, 0);
 }
 
 cv::RotatedRect RotatedRect2(const cv::Point2f& p1, const cv::Point2f& p2, const cv::Point2f& p3) {

@@ -4,17 +4,19 @@
 #define CORVINA_SEARCH_WORKSPACE_H
 
 #include <cstddef>
+#include <memory>
 #include <vector>
 
 #include <opencv2/core.hpp>
 
 #include "matching/pattern_matching.h"
+#include "matching/task_runner.h"
 #include "matching/work_buffers.h"
 
 namespace templateMatching {
 
-// Buffers of one thread of a search.
-struct SearchScratch {
+// Buffers of one thread of a search, on cache lines of their own.
+struct alignas(64) SearchScratch {
   cv::Mat rotated, scores, localScores;
   // Pixels of the turned top levels and their score maps, whose sizes change
   // from angle to angle: the largest of a search serves all of them.
@@ -32,25 +34,49 @@ struct SearchScratch {
   size_t BytesHeld() const { return correlation.BytesHeld() + rotatedPixels.BytesHeld() + scoreCells.BytesHeld(); }
 };
 
+// One angle of the top-level sweep: its candidates and, for each, whether it
+// reached layer 0 and its layer-0 record, on cache lines of its own. The
+// thread that searched the angle writes the candidates and sizes the rest;
+// each candidate's slots are written by the thread that refined it.
+struct alignas(64) AngleResult {
+  std::vector<s_MatchParameter> candidates, refined;
+  std::vector<char> kept;
+};
+
+// Candidate `peak` of angle `angle` of the sweep, ranked by its score.
+struct RankedCandidate {
+  double score;
+  int angle;
+  size_t peak;
+};
+
 // Buffers of one search, kept with the matcher so that steady searches of
 // the same window size allocate nothing.
 struct SearchWorkspace {
   std::vector<cv::Mat> pyramid;
+  // Tap quads of the pyramid levels that turned searches warp (WarpTapQuads),
+  // null for the others.
+  std::vector<WorkBuffer<uint8_t>> quadPixels;
+  std::vector<const uint8_t*> quads;
   std::vector<double> thresholds;
   std::vector<double> angles;
-  std::vector<SearchScratch> scratch;                          // one per thread
-  std::vector<std::vector<s_MatchParameter>> angleCandidates;  // per angle of the sweep
-  std::vector<s_MatchParameter> candidates, refined, finals;
-  std::vector<char> kept;  // per candidate: reached layer 0
+  std::vector<SearchScratch> scratch;          // one per thread
+  std::vector<AngleResult> angleResults;       // per angle of the sweep
+  std::unique_ptr<NestedProgress[]> progress;  // per angle, for several threads
+  size_t progressSize = 0;
+  std::vector<RankedCandidate> ranked;
+  std::vector<s_MatchParameter> finals;
 
   // Ends a search: buffers far larger than it needed shrink.
   void Trim() {
     for (SearchScratch& s : scratch) s.Trim();
+    for (WorkBuffer<uint8_t>& q : quadPixels) q.Trim();
   }
   // Bytes the work buffers hold between searches.
   size_t BytesHeld() const {
     size_t bytes = 0;
     for (const SearchScratch& s : scratch) bytes += s.BytesHeld();
+    for (const WorkBuffer<uint8_t>& q : quadPixels) bytes += q.BytesHeld();
     return bytes;
   }
 };

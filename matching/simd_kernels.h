@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "matching/kernel_sets.h"
 #include "matching/warp_pixel.h"
@@ -157,10 +158,67 @@ void PairKernel(const PairCorrelationJob& job) {
 void ExactCorrelation(const PairCorrelationJob& job) { PairKernel<ExactBlock>(job); }
 void PairRowCorrelation(const PairCorrelationJob& job) { PairKernel<RowSumBlock>(job); }
 
+#if !CV_AVX2
+// Lane j's two upper taps u[0], u[1] into `top` and its two lower ones l[0],
+// l[1] into `bottom`, as the lane's 16-bit halves, where u and l are `upper`
+// and `lower` plus `scale` times the lane's offset.
+inline void LoadPairs(const uint8_t* upper, const uint8_t* lower, int scale, const Int32& offsets, UInt16& top,
+                      UInt16& bottom) {
+  constexpr int lanes = Int32::nlanes;
+  int32_t offset[lanes];
+  cv::v_store(offset, offsets);
+  uint16_t taps[2 * lanes];
+  for (int j = 0; j < lanes; ++j) {
+    const size_t at = static_cast<size_t>(scale) * static_cast<size_t>(offset[j]);
+    taps[j] = static_cast<uint16_t>(upper[at] | (upper[at + 1] << 8));
+    taps[lanes + j] = static_cast<uint16_t>(lower[at] | (lower[at + 1] << 8));
+  }
+  cv::v_expand(cv::v_reinterpret_as_u8(cv::vx_load(taps)), top, bottom);
+}
+#else
+// Bytes 0 and 1 (or 2 and 3 when `upper`) of every 32-bit lane of v, as the
+// lane's two 16-bit halves.
+inline UInt16 BytePairs(const __m256i& v, bool upper) {
+  const __m256i low = _mm256_setr_epi8(0, -1, 1, -1, 4, -1, 5, -1, 8, -1, 9, -1, 12, -1, 13, -1, 0, -1, 1, -1, 4, -1, 5,
+                                       -1, 8, -1, 9, -1, 12, -1, 13, -1);
+  const __m256i high = _mm256_setr_epi8(2, -1, 3, -1, 6, -1, 7, -1, 10, -1, 11, -1, 14, -1, 15, -1, 2, -1, 3, -1, 6, -1,
+                                        7, -1, 10, -1, 11, -1, 14, -1, 15, -1);
+  return UInt16(_mm256_shuffle_epi8(v, upper ? high : low));
+}
+#endif
+
+// The taps of every lane's source pixel at quad `indices` of `quads` (see
+// WarpSource), the upper two in `top` and the lower two in `bottom`, as the
+// two 16-bit halves of each lane.
+inline void GatherQuads(const uint8_t* quads, const Int32& indices, UInt16& top, UInt16& bottom) {
+#if CV_AVX2
+  const __m256i taps = _mm256_i32gather_epi32(reinterpret_cast<const int*>(quads), indices.val, 4);
+  top = BytePairs(taps, false);
+  bottom = BytePairs(taps, true);
+#else
+  LoadPairs(quads, quads + 2, 4, indices, top, bottom);
+#endif
+}
+
+// The taps of every lane's source pixel at byte offset `offsets` of `data`,
+// (p[0], p[1]) in `top` and (p[step], p[step + 1]) in `bottom`, as the two
+// 16-bit halves of each lane. The pixel and the one below it lie inside the
+// source, so with AVX2 the four-byte reads from p and from p + step - 2 stay
+// within it.
+inline void GatherTaps(const uint8_t* data, int step, const Int32& offsets, UInt16& top, UInt16& bottom) {
+#if CV_AVX2
+  top = BytePairs(_mm256_i32gather_epi32(reinterpret_cast<const int*>(data), offsets.val, 1), false);
+  bottom = BytePairs(_mm256_i32gather_epi32(reinterpret_cast<const int*>(data + step - 2), offsets.val, 1), true);
+#else
+  LoadPairs(data, data + step, 1, offsets, top, bottom);
+#endif
+}
+
 // One warp row, Int32::nlanes pixels a step where all their taps lie inside
-// the source (the taps read as byte pairs and blended by 16-bit multiply-adds
-// in the scalar form's integer arithmetic), the border value where none does,
-// and the scalar form elsewhere.
+// the source (the taps blended by 16-bit multiply-adds in the scalar form's
+// integer arithmetic), the border value where none does, and the scalar form
+// elsewhere. A row of at least one step ends with a step over its last
+// pixels, which computes some of them again to the same bytes.
 void WarpRow(const WarpRowJob& job) {
   constexpr int lanes = Int32::nlanes;
   constexpr int shift = kWarpPositionBits - kWarpFractionBits;
@@ -172,9 +230,9 @@ void WarpRow(const WarpRowJob& job) {
   const UInt32 lastRow = cv::vx_setall_u32(static_cast<unsigned>(src.rows - 1));
   const UInt32 columns = cv::vx_setall_u32(static_cast<unsigned>(src.cols));
   const UInt32 rows = cv::vx_setall_u32(static_cast<unsigned>(src.rows));
-  const Int32 half = cv::vx_setall_s32(1 << 9), one = cv::vx_setall_s32(1);
-  int x = 0;
-  for (; x + lanes <= job.width; x += lanes) {
+  const Int32 half = cv::vx_setall_s32(1 << 9), one = cv::vx_setall_s32(1), stride = cv::vx_setall_s32(step);
+  const Int32 quadStride = cv::vx_setall_s32(src.cols);
+  const auto pixels = [&](int x) {
     const Int32 fixedX = cv::v_shr<shift>(rowX + cv::vx_load(job.dx + x));
     const Int32 fixedY = cv::v_shr<shift>(rowY + cv::vx_load(job.dy + x));
     const Int32 sx = cv::v_shr<kWarpFractionBits>(fixedX), sy = cv::v_shr<kWarpFractionBits>(fixedY);
@@ -188,19 +246,14 @@ void WarpRow(const WarpRowJob& job) {
       } else {
         WarpRowScalar(src, job.dx, job.dy, job.x0, job.y0, x, x + lanes, job.border, job.out);
       }
-      continue;
-    }
-    int32_t column[lanes], row[lanes];
-    cv::v_store(column, sx);
-    cv::v_store(row, sy);
-    uint16_t taps[2 * lanes];
-    for (int j = 0; j < lanes; ++j) {
-      const uint8_t* p = src.data + row[j] * step + column[j];
-      taps[j] = static_cast<uint16_t>(p[0] | (p[1] << 8));
-      taps[lanes + j] = static_cast<uint16_t>(p[step] | (p[step + 1] << 8));
+      return;
     }
     UInt16 top, bottom;
-    cv::v_expand(cv::v_reinterpret_as_u8(cv::vx_load(taps)), top, bottom);
+    if (src.quads != nullptr) {
+      GatherQuads(src.quads, sy * quadStride + sx, top, bottom);
+    } else {
+      GatherTaps(src.data, step, sy * stride + sx, top, bottom);
+    }
     const Int32 fx = fixedX & mask, fy = fixedY & mask;
     // (32 - fx, fx) in the two 16-bit halves of each lane.
     const Int16 weightsX = cv::v_reinterpret_as_s16((full - fx) | cv::v_shl<16>(fx));
@@ -214,9 +267,17 @@ void WarpRow(const WarpRowJob& job) {
     const Int16 packed = cv::v_pack(value, value);
     uint8_t bytes[UInt8::nlanes];
     cv::v_store(bytes, cv::v_pack_u(packed, packed));
-    for (int j = 0; j < lanes; ++j) job.out[x + j] = bytes[j];
+    std::memcpy(job.out + x, bytes, lanes);
+  };
+  if (job.width < lanes) {
+    WarpRowScalar(src, job.dx, job.dy, job.x0, job.y0, 0, job.width, job.border, job.out);
+    return;
   }
-  WarpRowScalar(src, job.dx, job.dy, job.x0, job.y0, x, job.width, job.border, job.out);
+  const int last = job.width - lanes;
+  for (int x = 0;; x = x + lanes < last ? x + lanes : last) {
+    pixels(x);
+    if (x == last) break;
+  }
 }
 #endif
 

@@ -188,7 +188,7 @@ void ExpectExactFirstWithBoundedWork(const PatternMatcher& matcher, const std::v
   EXPECT_LE(angles, static_cast<size_t>(360 / StepFor(std::max(templLevel.width, templLevel.height))) + 2);
   // A turned level is at most its diagonal wide and high.
   const double diagonal = std::hypot(level.width, level.height);
-  EXPECT_LE(matcher.workspace->candidates.size(), angles * static_cast<size_t>(diagonal * diagonal + 1));
+  EXPECT_LE(matcher.workspace->ranked.size(), angles * static_cast<size_t>(diagonal * diagonal + 1));
 }
 
 }  // namespace
@@ -284,7 +284,7 @@ TEST(MatcherSettings, EveryBoundAtOnceStillFindsTheExactTemplate) {
   ExpectExactFirstWithBoundedWork(matcher, targets, 19.f, 14.f);
   // Without suppression the next peak of an angle is its first one again,
   // and nothing after it could differ: one candidate per angle.
-  EXPECT_EQ(matcher.workspace->candidates.size(), matcher.workspace->angles.size());
+  EXPECT_EQ(matcher.workspace->ranked.size(), matcher.workspace->angles.size());
 }
 
 TEST(MatcherSettings, ToleranceOf180OrMoreSweepsTheCircleOnce) {

@@ -2,12 +2,15 @@
 // same matrix, size, interpolation and constant border.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include <opencv2/imgproc.hpp>
 
 #include "matching/pattern_matching.h"
+#include "support/guarded_buffer.h"
 #include "support/test_scenes.h"
 
 using namespace templateMatching;
@@ -15,17 +18,33 @@ using corvina_test::RandomImage;
 
 namespace {
 
-// Number of destination pixels where our warps, vector and scalar, differ
-// from the library's.
-int Mismatches(const cv::Mat& src, const cv::Matx23d& m, cv::Size size, uint8_t border) {
-  cv::Mat library, vector, scalar;
-  cv::warpAffine(src, library, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(border));
-  WarpAffineLinear8u(src, vector, m, size, border);
-  WarpAffineLinear8uScalar(src, scalar, m, size, border);
-  for (const cv::Mat* ours : {&vector, &scalar}) {
-    if (ours->size() != library.size() || ours->type() != library.type()) return -1;
+// Number of destination pixels where our warps, the scalar one and that of
+// every kernel set this processor runs, from the source and from its tap
+// quads (`quads`, or quads made here), differ from the library's.
+int Mismatches(const cv::Mat& src, const cv::Matx23d& m, cv::Size size, uint8_t border,
+               const uint8_t* quads = nullptr) {
+  std::vector<uint8_t> made;
+  if (quads == nullptr) {
+    made.resize(4 * static_cast<size_t>(std::max(src.rows - 1, 0)) * src.cols + 1);
+    WarpTapQuads(src, made.data());
+    quads = made.data();
   }
-  return cv::countNonZero(vector != library) + cv::countNonZero(scalar != library);
+  cv::Mat library, ours;
+  cv::warpAffine(src, library, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(border));
+  int count = 0;
+  const auto compare = [&]() {
+    if (ours.size() != library.size() || ours.type() != library.type()) return -1;
+    return cv::countNonZero(ours != library);
+  };
+  WarpAffineLinear8uScalar(src, ours, m, size, border);
+  count += compare();
+  for (const KernelSet& kernels : AvailableKernelSets()) {
+    WarpAffineLinear8u(src, ours, m, size, border, kernels);
+    count += compare();
+    WarpAffineLinear8u(src, quads, ours, m, size, border, kernels);
+    count += compare();
+  }
+  return count;
 }
 
 }  // namespace
@@ -134,4 +153,47 @@ TEST(AffineWarp, SidesAtTheLibrarysLimitAndViewsOfLargerImages) {
   const cv::Mat view = large(cv::Rect(13, 7, 41, 37));
   cv::Matx23d m = cv::getRotationMatrix2D(cv::Point2f(20.3f, 17.8f), 33.0, 1.0);
   EXPECT_EQ(Mismatches(view, m, cv::Size(45, 40), 0), 0);
+}
+
+TEST(AffineWarp, TouchesNothingOutsideItsImages) {
+  // Sources, tap quads and destinations whose bytes end, or begin, at an
+  // inaccessible page: a vector read or write past the last one or before
+  // the first faults. Turns and shifts put taps on every edge, the last
+  // column and row among them; destination widths are and are not multiples
+  // of the vector steps.
+  cv::RNG rng(11);
+  const cv::Size sources[] = {{38, 38}, {9, 8}, {17, 3}, {8, 2}, {64, 5}};
+  for (const cv::Size source : sources) {
+    for (const bool atEnd : {true, false}) {
+      GuardedBuffer<uint8_t> pixels(static_cast<size_t>(source.area()), atEnd);
+      GuardedBuffer<uint8_t> quads(4 * static_cast<size_t>(source.height - 1) * source.width, atEnd);
+      ASSERT_NE(pixels.data(), nullptr);
+      ASSERT_NE(quads.data(), nullptr);
+      cv::Mat src(source, CV_8UC1, pixels.data());
+      rng.fill(src, cv::RNG::UNIFORM, 0, 256);
+      WarpTapQuads(src, quads.data());
+      for (int i = 0; i < 40; ++i) {
+        const double angle = i % 4 == 0 ? 90.0 * (i / 4 % 4) : rng.uniform(-180.0, 180.0);
+        const cv::Point2f centre(static_cast<float>(rng.uniform(0.0, source.width - 1.0)),
+                                 static_cast<float>(rng.uniform(0.0, source.height - 1.0)));
+        cv::Matx23d m = cv::getRotationMatrix2D(centre, angle, 1.0);
+        m(0, 2) += rng.uniform(-2.0, 2.0);
+        m(1, 2) += rng.uniform(-2.0, 2.0);
+        const cv::Size size(source.width + rng.uniform(0, 12), source.height + rng.uniform(0, 12));
+        ASSERT_EQ(Mismatches(src, m, size, 77, quads.data()), 0) << source << " " << atEnd << " " << angle;
+        // A destination of the right size is written in place.
+        GuardedBuffer<uint8_t> outPixels(static_cast<size_t>(size.area()), atEnd);
+        ASSERT_NE(outPixels.data(), nullptr);
+        cv::Mat library, out(size, CV_8UC1, outPixels.data());
+        cv::warpAffine(src, library, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(77));
+        for (const KernelSet& kernels : AvailableKernelSets()) {
+          WarpAffineLinear8u(src, quads.data(), out, m, size, 77, kernels);
+          ASSERT_EQ(out.data, outPixels.data());
+          ASSERT_EQ(cv::countNonZero(out != library), 0) << kernels.name << " " << size;
+        }
+      }
+      // The identity reads every pixel, the last one through the vector path.
+      EXPECT_EQ(Mismatches(src, cv::Matx23d(1, 0, 0, 0, 1, 0), source, 0, quads.data()), 0) << source << " " << atEnd;
+    }
+  }
 }
