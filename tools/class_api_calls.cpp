@@ -6,6 +6,7 @@
 #include <corvina/base_matcher.h>
 #include <corvina/pattern_matcher.h>
 #include "matcher/frame_region.h"
+#include "matcher/window_search.h"
 #include "matcher_calls.h"
 #include "tool_error.h"
 
@@ -29,9 +30,9 @@ MatcherParam ParamOf(const ClassSearch& search) {
 class ClassCalls : public MatcherCalls {
  public:
   explicit ClassCalls(const ClassSearch& search) : matcher_(templateMatching::GetMatcher(ParamOf(search))) {
-    auto* pattern = dynamic_cast<PatternMatcher*>(matcher_.get());
-    if (pattern == nullptr) throw InputError("the library could not build a matcher of these settings");
-    pattern->useSubPixel = search.subPixel;
+    pattern_ = dynamic_cast<PatternMatcher*>(matcher_.get());
+    if (pattern_ == nullptr) throw InputError("the library could not build a matcher of these settings");
+    pattern_->useSubPixel = search.subPixel;
   }
   ~ClassCalls() override { templateMatching::ReleaseSamples(*matcher_); }
   ClassCalls(const ClassCalls&) = delete;
@@ -49,14 +50,22 @@ class ClassCalls : public MatcherCalls {
       matcher_->results.clear();
       return matcher_->results;
     }
-    templateMatching::CutFrameWindow(*matcher_, frame, window, matcher_->windowImage);
+    // Only the part of the window that can hold a match, as the process
+    // operation cuts it.
+    const tagRect32S part = templateMatching::SearchedPart(*pattern_, frame, window);
+    if (part.width <= 0 || part.height <= 0) {
+      matcher_->results.clear();
+      return matcher_->results;
+    }
+    templateMatching::CutFrameWindow(*matcher_, frame, part, matcher_->windowImage);
     // A refusal (negative code) leaves the list empty.
-    matcher_->match(matcher_->windowImage, window, matcher_->results);
+    matcher_->match(matcher_->windowImage, part, matcher_->results);
     return matcher_->results;
   }
 
  private:
   std::unique_ptr<Tamsel_Matcher> matcher_;
+  PatternMatcher* pattern_ = nullptr;  // matcher_ as what it is
 };
 
 }  // namespace
