@@ -43,14 +43,14 @@ bool FitsFixedPoint(const cv::Matx23d& inv, cv::Size size) {
   return true;
 }
 
-// The warp once the matrix has been checked, row by row with the vector
-// kernel of `kernels` where it has one.
+// The warp once the matrix has been checked, by the vector kernel of
+// `kernels` where it has one, else row by row in the scalar form.
 void Warp(const cv::Mat& src, const uint8_t* quads, cv::Mat& dst, const cv::Matx23d& inv, cv::Size size, uint8_t border,
           const KernelSet& kernels) {
   dst.create(size, CV_8UC1);
   const double scale = 1 << kWarpPositionBits;
-  // Column terms of the source position, then the row terms per row; on the
-  // stack for every size the search warps.
+  // Column terms of the source position; on the stack for every size the
+  // search warps.
   cv::AutoBuffer<int32_t, 4096> deltas(2 * static_cast<size_t>(size.width));
   int32_t* dx = deltas.data();
   int32_t* dy = dx + size.width;
@@ -59,19 +59,23 @@ void Warp(const cv::Mat& src, const uint8_t* quads, cv::Mat& dst, const cv::Matx
     dy[x] = RoundToInt(inv(1, 0) * x * scale);
   }
   const int roundDelta = (1 << kWarpPositionBits) / kWarpFraction / 2;
-  WarpRowJob job{
-      WarpSource{src.data, src.step[0], src.cols, src.rows, quads}, dx, dy, 0, 0, size.width, border, nullptr};
-  // The vector kernels form tap offsets in 32 bits.
-  const bool vector = kernels.warpRow != nullptr && static_cast<double>(src.step[0]) * src.rows < 2147483647.0;
+  // The row terms likewise, each with the rounding half of the position's
+  // last dropped bits.
+  cv::AutoBuffer<int32_t, 4096> rowTerms(2 * static_cast<size_t>(size.height));
+  int32_t* rowX = rowTerms.data();
+  int32_t* rowY = rowX + size.height;
   for (int y = 0; y < size.height; ++y) {
-    job.x0 = RoundToInt((inv(0, 1) * y + inv(0, 2)) * scale) + roundDelta;
-    job.y0 = RoundToInt((inv(1, 1) * y + inv(1, 2)) * scale) + roundDelta;
-    job.out = dst.ptr<uint8_t>(y);
-    if (vector) {
-      kernels.warpRow(job);
-    } else {
-      WarpRowScalar(job.source, dx, dy, job.x0, job.y0, 0, size.width, border, job.out);
-    }
+    rowX[y] = RoundToInt((inv(0, 1) * y + inv(0, 2)) * scale) + roundDelta;
+    rowY[y] = RoundToInt((inv(1, 1) * y + inv(1, 2)) * scale) + roundDelta;
+  }
+  const WarpSource source{src.data, src.step[0], src.cols, src.rows, quads};
+  // The vector kernels form tap offsets in 32 bits.
+  if (kernels.warp != nullptr && static_cast<double>(src.step[0]) * src.rows < 2147483647.0) {
+    kernels.warp(WarpJob{source, dx, dy, rowX, rowY, size.width, size.height, border, dst.data, dst.step[0]});
+    return;
+  }
+  for (int y = 0; y < size.height; ++y) {
+    WarpRowScalar(source, dx, dy, rowX[y], rowY[y], 0, size.width, border, dst.ptr<uint8_t>(y));
   }
 }
 

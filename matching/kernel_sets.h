@@ -67,16 +67,18 @@ struct WarpSource {
   const uint8_t* quads = nullptr;
 };
 
-// One destination row of the bilinear warp: column terms dx, dy and row terms
-// x0, y0 of the source position in 1/1024 pixel.
-struct WarpRowJob {
+// The bilinear warp of a whole destination: column terms dx, dy and, per
+// row, row terms rowX, rowY of the source position in 1/1024 pixel.
+struct WarpJob {
   WarpSource source;
   const int32_t* dx;
   const int32_t* dy;
-  int32_t x0, y0;
-  int width;
+  const int32_t* rowX;
+  const int32_t* rowY;
+  int width, height;
   uint8_t border;
   uint8_t* out;
+  size_t outStep;
 };
 
 struct KernelSet {
@@ -89,7 +91,7 @@ struct KernelSet {
   void (*exactCorrelation)(const PairCorrelationJob&) = nullptr;
   void (*normaliseRow)(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
                        int n, float* out) = nullptr;
-  void (*warpRow)(const WarpRowJob&) = nullptr;
+  void (*warp)(const WarpJob&) = nullptr;
 };
 
 // The set the search uses: chosen once, the widest the processor runs.

@@ -214,45 +214,75 @@ inline void GatherTaps(const uint8_t* data, int step, const Int32& offsets, UInt
 #endif
 }
 
-// One warp row, Int32::nlanes pixels a step where all their taps lie inside
-// the source (the taps blended by 16-bit multiply-adds in the scalar form's
-// integer arithmetic), the border value where none does, and the scalar form
-// elsewhere. A row of at least one step ends with a step over its last
-// pixels, which computes some of them again to the same bytes.
-void WarpRow(const WarpRowJob& job) {
-  constexpr int lanes = Int32::nlanes;
-  constexpr int shift = kWarpPositionBits - kWarpFractionBits;
-  const WarpSource& src = job.source;
-  const int step = static_cast<int>(src.step);
-  const Int32 rowX = cv::vx_setall_s32(job.x0), rowY = cv::vx_setall_s32(job.y0);
-  const Int32 mask = cv::vx_setall_s32(kWarpFraction - 1), full = cv::vx_setall_s32(kWarpFraction);
-  const UInt32 lastColumn = cv::vx_setall_u32(static_cast<unsigned>(src.cols - 1));
-  const UInt32 lastRow = cv::vx_setall_u32(static_cast<unsigned>(src.rows - 1));
-  const UInt32 columns = cv::vx_setall_u32(static_cast<unsigned>(src.cols));
-  const UInt32 rows = cv::vx_setall_u32(static_cast<unsigned>(src.rows));
-  const Int32 half = cv::vx_setall_s32(1 << 9), one = cv::vx_setall_s32(1), stride = cv::vx_setall_s32(step);
-  const Int32 quadStride = cv::vx_setall_s32(src.cols);
-  const auto pixels = [&](int x) {
-    const Int32 fixedX = cv::v_shr<shift>(rowX + cv::vx_load(job.dx + x));
-    const Int32 fixedY = cv::v_shr<shift>(rowY + cv::vx_load(job.dy + x));
+// One row of the warp, Int32::nlanes pixels a step: the vector constants and
+// the row's terms, held apart from the job so that the byte stores cannot make
+// the compiler reload them.
+struct WarpRowKernel {
+  static constexpr int lanes = Int32::nlanes;
+  static constexpr int shift = kWarpPositionBits - kWarpFractionBits;
+  WarpSource src;
+  const int32_t* dx;
+  const int32_t* dy;
+  int32_t x0, y0;
+  uint8_t border;
+  uint8_t* out;
+  Int32 rowX, rowY, stride, quadStride;
+  Int32 mask = cv::vx_setall_s32(kWarpFraction - 1), full = cv::vx_setall_s32(kWarpFraction);
+  Int32 half = cv::vx_setall_s32(1 << 9), one = cv::vx_setall_s32(1);
+  UInt32 lastColumn, lastRow, columns, rows;
+
+  WarpRowKernel(const WarpJob& job)
+      : src(job.source),
+        dx(job.dx),
+        dy(job.dy),
+        x0(0),
+        y0(0),
+        border(job.border),
+        out(nullptr),
+        stride(cv::vx_setall_s32(static_cast<int>(src.step))),
+        quadStride(cv::vx_setall_s32(src.cols)),
+        lastColumn(cv::vx_setall_u32(static_cast<unsigned>(src.cols - 1))),
+        lastRow(cv::vx_setall_u32(static_cast<unsigned>(src.rows - 1))),
+        columns(cv::vx_setall_u32(static_cast<unsigned>(src.cols))),
+        rows(cv::vx_setall_u32(static_cast<unsigned>(src.rows))) {}
+
+  void StartRow(int32_t rowTermX, int32_t rowTermY, uint8_t* row) {
+    x0 = rowTermX;
+    y0 = rowTermY;
+    out = row;
+    rowX = cv::vx_setall_s32(x0);
+    rowY = cv::vx_setall_s32(y0);
+  }
+
+  // Pixels x to x + lanes - 1 with some tap outside the source: the border
+  // value where every tap is outside (sx + 1 outside [0, cols]), else the
+  // scalar form.
+  void Edge(int x, const Int32& sx, const Int32& sy) const {
+    const UInt32 outside = (cv::v_reinterpret_as_u32(sx + one) > columns) | (cv::v_reinterpret_as_u32(sy + one) > rows);
+    if (cv::v_check_all(outside)) {
+      for (int j = 0; j < lanes; ++j) out[x + j] = border;
+    } else {
+      WarpRowScalar(src, dx, dy, x0, y0, x, x + lanes, border, out);
+    }
+  }
+
+  // The blended values of pixels x to x + lanes - 1 when all their taps lie
+  // inside the source (the taps blended by 16-bit multiply-adds in the scalar
+  // form's integer arithmetic); otherwise false, with those pixels written.
+  CV_ALWAYS_INLINE bool Blend(int x, Int32& value) const {
+    const Int32 fixedX = cv::v_shr<shift>(rowX + cv::vx_load(dx + x));
+    const Int32 fixedY = cv::v_shr<shift>(rowY + cv::vx_load(dy + x));
     const Int32 sx = cv::v_shr<kWarpFractionBits>(fixedX), sy = cv::v_shr<kWarpFractionBits>(fixedY);
     const UInt32 inside = (cv::v_reinterpret_as_u32(sx) < lastColumn) & (cv::v_reinterpret_as_u32(sy) < lastRow);
     if (!cv::v_check_all(inside)) {
-      // Every pixel's taps outside (sx + 1 outside [0, cols]): the border.
-      const UInt32 outside =
-          (cv::v_reinterpret_as_u32(sx + one) > columns) | (cv::v_reinterpret_as_u32(sy + one) > rows);
-      if (cv::v_check_all(outside)) {
-        for (int j = 0; j < lanes; ++j) job.out[x + j] = job.border;
-      } else {
-        WarpRowScalar(src, job.dx, job.dy, job.x0, job.y0, x, x + lanes, job.border, job.out);
-      }
-      return;
+      Edge(x, sx, sy);
+      return false;
     }
     UInt16 top, bottom;
     if (src.quads != nullptr) {
       GatherQuads(src.quads, sy * quadStride + sx, top, bottom);
     } else {
-      GatherTaps(src.data, step, sy * stride + sx, top, bottom);
+      GatherTaps(src.data, static_cast<int>(src.step), sy * stride + sx, top, bottom);
     }
     const Int32 fx = fixedX & mask, fy = fixedY & mask;
     // (32 - fx, fx) in the two 16-bit halves of each lane.
@@ -263,20 +293,51 @@ void WarpRow(const WarpRowJob& job) {
     // multiply-add against (32 - fy, fy) blends them.
     const Int16 rowsY = cv::v_reinterpret_as_s16(upper | cv::v_shl<16>(lower));
     const Int16 weightsY = cv::v_reinterpret_as_s16((full - fy) | cv::v_shl<16>(fy));
-    const Int32 value = cv::v_shr<10>(cv::v_dotprod(rowsY, weightsY) + half);
-    const Int16 packed = cv::v_pack(value, value);
+    value = cv::v_shr<10>(cv::v_dotprod(rowsY, weightsY) + half);
+    return true;
+  }
+
+  // Pixels x to x + count - 1 from the values of `packed`.
+  void Store(int x, const Int16& packed, int count) const {
     uint8_t bytes[UInt8::nlanes];
     cv::v_store(bytes, cv::v_pack_u(packed, packed));
-    std::memcpy(job.out + x, bytes, lanes);
-  };
-  if (job.width < lanes) {
-    WarpRowScalar(src, job.dx, job.dy, job.x0, job.y0, 0, job.width, job.border, job.out);
-    return;
+    std::memcpy(out + x, bytes, count);
   }
-  const int last = job.width - lanes;
-  for (int x = 0;; x = x + lanes < last ? x + lanes : last) {
-    pixels(x);
-    if (x == last) break;
+};
+
+// The warp, row by row, with WarpRowKernel's steps; two steps whose taps all
+// lie inside are packed and stored together. A row of at least one step ends
+// with a step over its last pixels, which computes some of them again to the
+// same bytes.
+void Warp(const WarpJob& job) {
+  constexpr int lanes = Int32::nlanes;
+  const int width = job.width;
+  WarpRowKernel row(job);
+  for (int y = 0; y < job.height; ++y) {
+    uint8_t* const out = job.out + y * job.outStep;
+    if (width < lanes) {
+      WarpRowScalar(job.source, job.dx, job.dy, job.rowX[y], job.rowY[y], 0, width, job.border, out);
+      continue;
+    }
+    row.StartRow(job.rowX[y], job.rowY[y], out);
+    int x = 0;
+    for (; x + 2 * lanes <= width; x += 2 * lanes) {
+      Int32 first, second;
+      const bool firstInside = row.Blend(x, first);
+      const bool secondInside = row.Blend(x + lanes, second);
+      if (firstInside && secondInside) {
+        row.Store(x, cv::v_pack(first, second), 2 * lanes);
+      } else {
+        if (firstInside) row.Store(x, cv::v_pack(first, first), lanes);
+        if (secondInside) row.Store(x + lanes, cv::v_pack(second, second), lanes);
+      }
+    }
+    const int last = width - lanes;
+    for (x = x < last ? x : last; x < width; x = x + lanes < last ? x + lanes : last) {
+      Int32 value;
+      if (row.Blend(x, value)) row.Store(x, cv::v_pack(value, value), lanes);
+      if (x == last) break;
+    }
   }
 }
 #endif
@@ -324,7 +385,7 @@ KernelSet Kernels() {
   set.pairRowCorrelation = PairRowCorrelation;
 #endif
   set.exactCorrelation = ExactCorrelation;
-  set.warpRow = WarpRow;
+  set.warp = Warp;
 #endif
 #if CV_SIMD_64F
   set.normaliseRow = NormaliseRow;

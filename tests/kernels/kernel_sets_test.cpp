@@ -25,7 +25,7 @@ TEST(KernelSets, TheWidestAvailableSetIsTheActiveOne) {
   for (const KernelSet& set : sets) {
     EXPECT_TRUE((set.rowCorrelation == nullptr) != (set.pairRowCorrelation == nullptr)) << set.name;
     EXPECT_NE(set.exactCorrelation, nullptr) << set.name;
-    EXPECT_NE(set.warpRow, nullptr) << set.name;
+    EXPECT_NE(set.warp, nullptr) << set.name;
     EXPECT_NE(set.normaliseRow, nullptr) << set.name;
   }
   std::printf("kernel sets:");
