@@ -122,7 +122,7 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
     blockMax = s_BlockMax(scores, templ.size());
     peak = blockMax.GetGlobalMaxLoc(value);
   } else {
-    cv::minMaxLoc(scores, nullptr, &value, nullptr, &peak);
+    peak = MaxLoc(scores, value);
   }
   const auto addCandidate = [&]() {
     s_MatchParameter candidate;
@@ -186,8 +186,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
       s_MatchParameter& record = records[j];
       GetRotatedROI(level, templ.size(), p2, record.angle, window, ctx.ws.quads[k]);
       MatchTemplate(window, &templData, scores, k, true, scratch.correlation);
-      cv::Point loc;
-      cv::minMaxLoc(scores, nullptr, &record.score, nullptr, &loc);
+      const cv::Point loc = MaxLoc(scores, record.score);
       record.position = cv::Point2d(loc.x, loc.y);
       record.isOnBorder = loc.x == 0 || loc.y == 0 || loc.x == scores.cols - 1 || loc.y == scores.rows - 1;
       if (!record.isOnBorder) {
