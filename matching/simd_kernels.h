@@ -278,20 +278,35 @@ struct WarpRowKernel {
       Edge(x, sx, sy);
       return false;
     }
-    UInt16 top, bottom;
-    if (src.quads != nullptr) {
-      GatherQuads(src.quads, sy * quadStride + sx, top, bottom);
-    } else {
-      GatherTaps(src.data, static_cast<int>(src.step), sy * stride + sx, top, bottom);
-    }
     const Int32 fx = fixedX & mask, fy = fixedY & mask;
-    // (32 - fx, fx) in the two 16-bit halves of each lane.
-    const Int16 weightsX = cv::v_reinterpret_as_s16((full - fx) | cv::v_shl<16>(fx));
-    const Int32 upper = cv::v_dotprod(cv::v_reinterpret_as_s16(top), weightsX);
-    const Int32 lower = cv::v_dotprod(cv::v_reinterpret_as_s16(bottom), weightsX);
-    // Both row sums are below 2^15: paired in 16-bit halves, one more
-    // multiply-add against (32 - fy, fy) blends them.
-    const Int16 rowsY = cv::v_reinterpret_as_s16(upper | cv::v_shl<16>(lower));
+    // The two row sums, below 2^15, in the 16-bit halves of each lane.
+    Int16 rowsY;
+#if CV_AVX2
+    if (src.quads != nullptr) {
+      // Each lane's quad against the bytes (32 - fx, fx, 32 - fx, fx), that
+      // is 32 + 255 fx in both halves: one unsigned-by-signed byte
+      // multiply-add forms both sums.
+      const __m256i taps = _mm256_i32gather_epi32(reinterpret_cast<const int*>(src.quads),
+                                                  (sy * quadStride + sx).val, 4);
+      const __m256i weights = _mm256_add_epi32(_mm256_mullo_epi32(fx.val, _mm256_set1_epi32(0x00FF00FF)),
+                                               _mm256_set1_epi32(0x00200020));
+      rowsY = Int16(_mm256_maddubs_epi16(taps, weights));
+    } else
+#endif
+    {
+      UInt16 top, bottom;
+      if (src.quads != nullptr) {
+        GatherQuads(src.quads, sy * quadStride + sx, top, bottom);
+      } else {
+        GatherTaps(src.data, static_cast<int>(src.step), sy * stride + sx, top, bottom);
+      }
+      // (32 - fx, fx) in the two 16-bit halves of each lane.
+      const Int16 weightsX = cv::v_reinterpret_as_s16((full - fx) | cv::v_shl<16>(fx));
+      const Int32 upper = cv::v_dotprod(cv::v_reinterpret_as_s16(top), weightsX);
+      const Int32 lower = cv::v_dotprod(cv::v_reinterpret_as_s16(bottom), weightsX);
+      rowsY = cv::v_reinterpret_as_s16(upper | cv::v_shl<16>(lower));
+    }
+    // One more multiply-add against (32 - fy, fy) blends the two sums.
     const Int16 weightsY = cv::v_reinterpret_as_s16((full - fy) | cv::v_shl<16>(fy));
     value = cv::v_shr<10>(cv::v_dotprod(rowsY, weightsY) + half);
     return true;
