@@ -54,7 +54,9 @@ void RunNestedTasks(int workers, int outerCount, NestedProgress* progress, const
   // claimed before.
   const auto drain = [&](int i, int worker) {
     const int made = progress[i].made.load(std::memory_order_acquire);
-    if (made <= 0) return;
+    // A read first: claims on a drained task would only make the threads
+    // fight over its cache line.
+    if (made <= 0 || progress[i].next.load(std::memory_order_relaxed) >= made) return;
     for (int j = progress[i].next++; j < made && !stop; j = progress[i].next++) inner(i, j, worker);
   };
   const auto work = [&](int worker) {
