@@ -118,11 +118,13 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
   s_BlockMax blockMax;
   double value = 0.0;
   cv::Point peak;
+  float* rowMaxima = nullptr;
   if (blockMode) {
     blockMax = s_BlockMax(scores, templ.size());
     peak = blockMax.GetGlobalMaxLoc(value);
   } else {
-    peak = MaxLoc(scores, value);
+    rowMaxima = scratch.rowMaxima.Get(static_cast<size_t>(scores.rows));
+    peak = MaxLoc(scores, rowMaxima, value);
   }
   const auto addCandidate = [&]() {
     s_MatchParameter candidate;
@@ -143,7 +145,7 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
   for (int64_t i = 0; i < furtherPeaks; ++i) {
     const cv::Point last = peak;
     peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
-                     : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap);
+                     : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, rowMaxima);
     if (value < threshold || peak == last) break;
     addCandidate();
   }

@@ -95,6 +95,9 @@ cv::RotatedRect RotatedRect2(const cv::Point2f& p1, const cv::Point2f& p2, const
 // it in row order, as cv::minMaxLoc gives them for maps without NaN or -0
 // (normalised scores and the -1 of suppression); the value is that cell's.
 cv::Point MaxLoc(const cv::Mat& scoreMap, double& maxValue);
+// The same, keeping the maximum of every row in rowMaxima (scoreMap.rows
+// entries) for GetNextMaxLoc.
+cv::Point MaxLoc(const cv::Mat& scoreMap, float* rowMaxima, double& maxValue);
 
 // Index of the largest score of every block of a score map, so that a
 // suppression only rescans the blocks it touched.
@@ -113,9 +116,10 @@ struct s_BlockMax {
 };
 
 // Fills the area around maxLoc with -1, then returns the largest remaining
-// score and its position.
+// score and its position. The plain form keeps rowMaxima, the row maxima
+// that MaxLoc or its last call left, and rescans only the rows it filled.
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue,
-                        double maxOverlap);
+                        double maxOverlap, float* rowMaxima);
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,
                         s_BlockMax& blockMax);
 

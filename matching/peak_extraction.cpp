@@ -28,18 +28,20 @@ cv::Rect SuppressionRect(cv::Point maxLoc, cv::Size templateSize, double maxOver
                   ClampedInt((2 * templateSize.height) * keep, 0x1p30));
 }
 
-void Suppress(cv::Mat& scoreMap, const cv::Rect& rect) {
+// Fills the part of rect inside the map with -1 and returns that part.
+cv::Rect Suppress(cv::Mat& scoreMap, const cv::Rect& rect) {
   // cv::rectangle would still draw a rectangle whose width and height are
   // both negative; such a suppression has no area. The part inside the map
   // is what cv::rectangle fills, without its coordinate arithmetic on huge
   // rectangles.
-  if (rect.width <= 0 || rect.height <= 0) return;
+  if (rect.width <= 0 || rect.height <= 0) return cv::Rect();
   const cv::Rect inside = rect & cv::Rect(0, 0, scoreMap.cols, scoreMap.rows);
-  if (inside.empty()) return;
+  if (inside.empty()) return cv::Rect();
   for (int y = inside.y; y < inside.y + inside.height; ++y) {
     float* row = scoreMap.ptr<float>(y) + inside.x;
     std::fill(row, row + inside.width, -1.f);
   }
+  return inside;
 }
 
 // Largest value of a row of n > 0 cells.
@@ -71,21 +73,41 @@ bool Overlaps(const cv::Rect& a, const cv::Rect& b) {
          std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x) > 0;
 }
 
+// The first position of `best`, row bestRow's maximum, in that row.
+cv::Point FirstInRow(const cv::Mat& scoreMap, int bestRow, float best, double& maxValue) {
+  const float* row = scoreMap.ptr<float>(bestRow);
+  const int x = static_cast<int>(std::find(row, row + scoreMap.cols, best) - row);
+  maxValue = row[x];
+  return cv::Point(x, bestRow);
+}
+
+// The first largest cell of a map whose rows have the maxima rowMaxima: the
+// first row whose maximum beats every earlier row's holds it; equal values
+// (+0 and -0 among them) keep the earlier row.
+cv::Point BestOfRows(const cv::Mat& scoreMap, const float* rowMaxima, double& maxValue) {
+  int bestRow = 0;
+  for (int y = 1; y < scoreMap.rows; ++y) {
+    if (rowMaxima[y] > rowMaxima[bestRow]) bestRow = y;
+  }
+  return FirstInRow(scoreMap, bestRow, rowMaxima[bestRow], maxValue);
+}
+
 }  // namespace
 
 cv::Point MaxLoc(const cv::Mat& scoreMap, double& maxValue) {
-  // The first row whose maximum beats every earlier row's holds the first
-  // largest cell; equal values (+0 and -0 among them) keep the earlier row.
+  // As BestOfRows, the row maxima taken on the way.
   int bestRow = 0;
   float best = RowMax(scoreMap.ptr<float>(0), scoreMap.cols);
   for (int y = 1; y < scoreMap.rows; ++y) {
     const float rowMax = RowMax(scoreMap.ptr<float>(y), scoreMap.cols);
     if (rowMax > best) best = rowMax, bestRow = y;
   }
-  const float* row = scoreMap.ptr<float>(bestRow);
-  const int x = static_cast<int>(std::find(row, row + scoreMap.cols, best) - row);
-  maxValue = row[x];
-  return cv::Point(x, bestRow);
+  return FirstInRow(scoreMap, bestRow, best, maxValue);
+}
+
+cv::Point MaxLoc(const cv::Mat& scoreMap, float* rowMaxima, double& maxValue) {
+  for (int y = 0; y < scoreMap.rows; ++y) rowMaxima[y] = RowMax(scoreMap.ptr<float>(y), scoreMap.cols);
+  return BestOfRows(scoreMap, rowMaxima, maxValue);
 }
 
 s_BlockMax::s_BlockMax(cv::Mat map, cv::Size templateSize) : scoreMap(map) {
@@ -128,9 +150,12 @@ cv::Point s_BlockMax::GetGlobalMaxLoc(double& maxValue) {
 }
 
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue,
-                        double maxOverlap) {
-  Suppress(scoreMap, SuppressionRect(maxLoc, templateSize, maxOverlap));
-  return MaxLoc(scoreMap, maxValue);
+                        double maxOverlap, float* rowMaxima) {
+  const cv::Rect suppressed = Suppress(scoreMap, SuppressionRect(maxLoc, templateSize, maxOverlap));
+  for (int y = suppressed.y; y < suppressed.y + suppressed.height; ++y) {
+    rowMaxima[y] = RowMax(scoreMap.ptr<float>(y), scoreMap.cols);
+  }
+  return BestOfRows(scoreMap, rowMaxima, maxValue);
 }
 
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,

@@ -1,6 +1,6 @@
-// Peak extraction: the plain and the block-indexed form against a brute-force
-// suppress-and-scan reference, the block layout, ties and the suppression
-// rectangle at its limits.
+// Peak extraction: the plain form (with its row maxima) and the
+// block-indexed form against a brute-force suppress-and-scan reference, the
+// block layout, ties and the suppression rectangle at its limits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,6 +41,14 @@ struct BruteForcePeaks {
   }
 };
 
+// The plain form's next peak on a map whose row maxima are taken first.
+cv::Point PlainNext(cv::Mat& map, cv::Point peak, cv::Size templ, double& value, double maxOverlap) {
+  std::vector<float> rowMaxima(static_cast<size_t>(map.rows));
+  double first;
+  MaxLoc(map, rowMaxima.data(), first);
+  return GetNextMaxLoc(map, peak, templ, value, maxOverlap, rowMaxima.data());
+}
+
 }  // namespace
 
 TEST(MaxLoc, EqualsOpenCVsMinMaxLocWithTiesAndViews) {
@@ -66,6 +74,15 @@ TEST(MaxLoc, EqualsOpenCVsMinMaxLocWithTiesAndViews) {
         const cv::Point loc = MaxLoc(map, value);
         ASSERT_EQ(loc, expectedLoc);
         ASSERT_EQ(value, expected);
+        // The form that keeps the row maxima, and the maxima it keeps.
+        std::vector<float> rowMaxima(static_cast<size_t>(rows));
+        ASSERT_EQ(MaxLoc(map, rowMaxima.data(), value), expectedLoc);
+        ASSERT_EQ(value, expected);
+        for (int y = 0; y < rows; ++y) {
+          double rowMax;
+          cv::minMaxLoc(map.row(y), nullptr, &rowMax);
+          ASSERT_EQ(rowMaxima[y], rowMax) << y;
+        }
       }
     }
   }
@@ -92,8 +109,8 @@ TEST(GetNextMaxLoc, BothFormsFollowTheSuppressAndScanReference) {
     double refValue, plainValue, blockValue;
     cv::Point refPeak = ref.First(&refValue);
     cv::Point blockPeak = blockMax.GetGlobalMaxLoc(blockValue);
-    cv::Point plainPeak;
-    cv::minMaxLoc(plain, nullptr, &plainValue, nullptr, &plainPeak);
+    std::vector<float> rowMaxima(static_cast<size_t>(c.map.height));
+    cv::Point plainPeak = MaxLoc(plain, rowMaxima.data(), plainValue);
     for (int step = 0; step < 30; ++step) {
       SCOPED_TRACE(step);
       ASSERT_EQ(plainValue, refValue);
@@ -102,7 +119,7 @@ TEST(GetNextMaxLoc, BothFormsFollowTheSuppressAndScanReference) {
       ASSERT_EQ(plainPeak, refPeak);
       ASSERT_EQ(blockPeak, refPeak);
       refPeak = ref.Next(refPeak, c.templ, c.maxOverlap, &refValue);
-      plainPeak = GetNextMaxLoc(plain, plainPeak, c.templ, plainValue, c.maxOverlap);
+      plainPeak = GetNextMaxLoc(plain, plainPeak, c.templ, plainValue, c.maxOverlap, rowMaxima.data());
       blockPeak = GetNextMaxLoc(indexed, blockPeak, c.templ, blockValue, c.maxOverlap, blockMax);
     }
     EXPECT_EQ(cv::norm(plain, ref.map, cv::NORM_INF), 0.0);
@@ -180,7 +197,7 @@ TEST(GetNextMaxLoc, OverlapOfOneOrMoreOrNaNSuppressesNothing) {
     SCOPED_TRACE(maxOverlap);
     cv::Mat plain = original.clone();
     double value = 0;
-    EXPECT_EQ(GetNextMaxLoc(plain, peak, cv::Size(5, 5), value, maxOverlap), peak);
+    EXPECT_EQ(PlainNext(plain, peak, cv::Size(5, 5), value, maxOverlap), peak);
     EXPECT_EQ(value, top);
     cv::Mat indexed = original.clone();
     s_BlockMax index(indexed, cv::Size(5, 5));
@@ -205,7 +222,7 @@ TEST(GetNextMaxLoc, SuppressionRectangleIsClippedAtTheMapEdges) {
 
   cv::Mat plain = original.clone();
   double plainValue = 0;
-  EXPECT_EQ(GetNextMaxLoc(plain, cv::Point(1, 2), cv::Size(5, 4), plainValue, 0.1), expectedPeak);
+  EXPECT_EQ(PlainNext(plain, cv::Point(1, 2), cv::Size(5, 4), plainValue, 0.1), expectedPeak);
   EXPECT_EQ(plainValue, value);
   EXPECT_EQ(cv::norm(plain, expected, cv::NORM_INF), 0.0);
 
@@ -221,7 +238,7 @@ TEST(GetNextMaxLoc, FullySuppressedMapReturnsTheFillValue) {
   cv::RNG rng(19);
   cv::Mat map = RandomMap(6, 8, rng);
   double value = 0;
-  GetNextMaxLoc(map, cv::Point(4, 3), cv::Size(5, 5), value, 0.0);  // (-1, -2) .. (8, 7)
+  PlainNext(map, cv::Point(4, 3), cv::Size(5, 5), value, 0.0);  // (-1, -2) .. (8, 7)
   EXPECT_EQ(value, -1.0);
 }
 
@@ -234,7 +251,7 @@ TEST(GetNextMaxLoc, HugelyNegativeOverlapSuppressesTheWholeMap) {
     SCOPED_TRACE(maxOverlap);
     cv::Mat plain = original.clone();
     double value = 0;
-    GetNextMaxLoc(plain, cv::Point(39, 0), cv::Size(3, 3), value, maxOverlap);
+    PlainNext(plain, cv::Point(39, 0), cv::Size(3, 3), value, maxOverlap);
     EXPECT_EQ(value, -1.0);
     EXPECT_EQ(cv::norm(plain, cv::Mat(original.size(), CV_32FC1, cv::Scalar(-1.0)), cv::NORM_INF), 0.0);
     cv::Mat indexed = original.clone();
