@@ -90,52 +90,106 @@ void RowCorrelation(const RowCorrelationJob& job) {
 #endif
 
 // The sums of one template row for Groups * Int32::nlanes neighbouring
-// placements whose pair row starts at `row`, one accumulator per group.
-template <int Groups>
-inline void AccumulateRow(const int16_t* row, const uint32_t* rowPairs, int pairsPerRow, Int32 (&acc)[4]) {
+// placements in each of Rows neighbouring rows of placements, whose pair rows
+// start at `row` and rowStep values apart, one accumulator per group and row.
+// The rows of one block give independent accumulators that share each
+// coefficient, so that a block of a single group is not bound by the latency
+// of one chain of additions.
+template <int Groups, int Rows>
+inline void AccumulateRow(const int16_t* row, size_t rowStep, const uint32_t* rowPairs, int pairsPerRow,
+                          Int32 (&acc)[Rows][Groups]) {
   constexpr int pairLanes = Int16::nlanes;
   for (int p = 0; p < pairsPerRow; ++p, row += 4) {
     const Int16 coefficients = cv::v_reinterpret_as_s16(cv::vx_setall_u32(rowPairs[p]));
-    for (int k = 0; k < Groups; ++k) acc[k] += cv::v_dotprod(cv::vx_load(row + pairLanes * k), coefficients);
+    for (int i = 0; i < Rows; ++i) {
+      for (int k = 0; k < Groups; ++k) {
+        acc[i][k] += cv::v_dotprod(cv::vx_load(row + i * rowStep + pairLanes * k), coefficients);
+      }
+    }
   }
 }
 
 // Whole-template sums of a block: every row's sums added in 32 bits.
-template <int Groups>
+template <int Groups, int Rows>
 struct ExactBlock {
-  static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values) {
-    Int32 acc[4];
-    for (int k = 0; k < Groups; ++k) acc[k] = cv::vx_setzero_s32();
-    for (int r = 0; r < h; ++r) AccumulateRow<Groups>(rows + r * rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
+  static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values,
+                  size_t valueStep) {
+    Int32 acc[Rows][Groups];
+    for (int i = 0; i < Rows; ++i) {
+      for (int k = 0; k < Groups; ++k) acc[i][k] = cv::vx_setzero_s32();
+    }
+    for (int r = 0; r < h; ++r) {
+      AccumulateRow<Groups, Rows>(rows + r * rowStep, rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
+    }
     // Sums of at most 256 products of bytes stay below 2^24: exact in float.
-    for (int k = 0; k < Groups; ++k) cv::v_store(values + Int32::nlanes * k, cv::v_cvt_f32(acc[k]));
+    for (int i = 0; i < Rows; ++i) {
+      for (int k = 0; k < Groups; ++k)
+        cv::v_store(values + i * valueStep + Int32::nlanes * k, cv::v_cvt_f32(acc[i][k]));
+    }
   }
 };
 
 // Row-sum form of a block: each row's exact sums converted to float and
 // added in row order, lane by lane as the scalar reference adds them.
-template <int Groups>
+template <int Groups, int Rows>
 struct RowSumBlock {
-  static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values) {
-    Float32 cells[4];
-    for (int k = 0; k < Groups; ++k) cells[k] = cv::vx_setzero_f32();
-    for (int r = 0; r < h; ++r) {
-      Int32 acc[4];
-      for (int k = 0; k < Groups; ++k) acc[k] = cv::vx_setzero_s32();
-      AccumulateRow<Groups>(rows + r * rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
-      for (int k = 0; k < Groups; ++k) cells[k] += cv::v_cvt_f32(acc[k]);
+  static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values,
+                  size_t valueStep) {
+    Float32 cells[Rows][Groups];
+    for (int i = 0; i < Rows; ++i) {
+      for (int k = 0; k < Groups; ++k) cells[i][k] = cv::vx_setzero_f32();
     }
-    for (int k = 0; k < Groups; ++k) cv::v_store(values + Int32::nlanes * k, cells[k]);
+    for (int r = 0; r < h; ++r) {
+      Int32 acc[Rows][Groups];
+      for (int i = 0; i < Rows; ++i) {
+        for (int k = 0; k < Groups; ++k) acc[i][k] = cv::vx_setzero_s32();
+      }
+      AccumulateRow<Groups, Rows>(rows + r * rowStep, rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
+      for (int i = 0; i < Rows; ++i) {
+        for (int k = 0; k < Groups; ++k) cells[i][k] += cv::v_cvt_f32(acc[i][k]);
+      }
+    }
+    for (int i = 0; i < Rows; ++i) {
+      for (int k = 0; k < Groups; ++k) cv::v_store(values + i * valueStep + Int32::nlanes * k, cells[i][k]);
+    }
   }
 };
 
 // A pair kernel: blocks of 4 * Int32::nlanes placements, the last one
-// computing only the groups it needs.
-template <template <int> class Block>
+// computing only the groups it needs. A map no wider than one group (the
+// refinement's) takes its rows four at a time instead.
+template <template <int, int> class Block>
 void PairKernel(const PairCorrelationJob& job) {
   constexpr int group = Int32::nlanes;
   constexpr int block = 4 * group;
+  constexpr int narrowRows = 4;
   const int pairsPerRow = (job.templCols + 1) / 2;
+  if (job.resultCols <= group) {
+    float values[narrowRows][group];
+    for (int y = 0; y < job.resultRows; y += narrowRows) {
+      const int16_t* rows = job.pairs + y * job.pairRowStep;
+      const int count = job.resultRows - y < narrowRows ? job.resultRows - y : narrowRows;
+      switch (count) {
+        case 1:
+          Block<1, 1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values[0], group);
+          break;
+        case 2:
+          Block<1, 2>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values[0], group);
+          break;
+        case 3:
+          Block<1, 3>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values[0], group);
+          break;
+        default:
+          Block<1, 4>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values[0], group);
+          break;
+      }
+      for (int i = 0; i < count; ++i) {
+        float* out = job.result + (y + i) * job.resultStep;
+        for (int j = 0; j < job.resultCols; ++j) out[j] = values[i][j];
+      }
+    }
+    return;
+  }
   for (int y = 0; y < job.resultRows; ++y) {
     float* out = job.result + y * job.resultStep;
     for (int x = 0; x < job.resultCols; x += block) {
@@ -144,10 +198,10 @@ void PairKernel(const PairCorrelationJob& job) {
       const int16_t* rows = job.pairs + y * job.pairRowStep + 2 * static_cast<size_t>(x);
       float values[block];
       switch (groups) {
-        case 1: Block<1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values); break;
-        case 2: Block<2>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values); break;
-        case 3: Block<3>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values); break;
-        default: Block<4>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values); break;
+        case 1: Block<1, 1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values, 0); break;
+        case 2: Block<2, 1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values, 0); break;
+        case 3: Block<3, 1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values, 0); break;
+        default: Block<4, 1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values, 0); break;
       }
       const int count = left < block ? left : block;
       for (int j = 0; j < count; ++j) out[x + j] = values[j];
