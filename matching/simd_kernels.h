@@ -155,56 +155,52 @@ struct RowSumBlock {
   }
 };
 
-// A pair kernel: blocks of 4 * Int32::nlanes placements, the last one
-// computing only the groups it needs. A map no wider than one group (the
-// refinement's) takes its rows four at a time instead.
+// Block<Groups, Rows> for a block of `groups` groups and `rows` rows of
+// placements (groups * rows at most 4).
+template <template <int, int> class Block>
+void RunBlock(int groups, int rows, const int16_t* pairs, size_t pairRowStep, const uint32_t* templPairs,
+              int pairsPerRow, int h, float* values, size_t valueStep) {
+  switch (groups * 4 + rows) {
+    case 4 * 1 + 1: Block<1, 1>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    case 4 * 1 + 2: Block<1, 2>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    case 4 * 1 + 3: Block<1, 3>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    case 4 * 1 + 4: Block<1, 4>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    case 4 * 2 + 1: Block<2, 1>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    case 4 * 2 + 2: Block<2, 2>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    case 4 * 3 + 1: Block<3, 1>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    default: Block<4, 1>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+  }
+}
+
+// A pair kernel: blocks of 4 * Int32::nlanes placements, the last one of a
+// row computing only the groups it needs. A block of fewer groups takes as
+// many rows of placements at once as keep four accumulators busy: the whole
+// of a map no wider than one group (the refinement's), the last block of a
+// wider one.
 template <template <int, int> class Block>
 void PairKernel(const PairCorrelationJob& job) {
   constexpr int group = Int32::nlanes;
   constexpr int block = 4 * group;
-  constexpr int narrowRows = 4;
   const int pairsPerRow = (job.templCols + 1) / 2;
-  if (job.resultCols <= group) {
-    float values[narrowRows][group];
-    for (int y = 0; y < job.resultRows; y += narrowRows) {
-      const int16_t* rows = job.pairs + y * job.pairRowStep;
-      const int count = job.resultRows - y < narrowRows ? job.resultRows - y : narrowRows;
-      switch (count) {
-        case 1:
-          Block<1, 1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values[0], group);
-          break;
-        case 2:
-          Block<1, 2>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values[0], group);
-          break;
-        case 3:
-          Block<1, 3>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values[0], group);
-          break;
-        default:
-          Block<1, 4>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values[0], group);
-          break;
+  float values[4 * block];
+  for (int x = 0; x < job.resultCols; x += block) {
+    const int left = job.resultCols - x;
+    const int groups = (left < block ? left + group - 1 : block) / group;
+    const int count = left < block ? left : block;
+    const int rowsPerStep = 4 / groups;
+    for (int y = 0; y < job.resultRows; y += rowsPerStep) {
+      const int rows = job.resultRows - y < rowsPerStep ? job.resultRows - y : rowsPerStep;
+      const int16_t* pairs = job.pairs + y * job.pairRowStep + 2 * static_cast<size_t>(x);
+      float* out = job.result + y * job.resultStep + x;
+      if (count == block) {
+        // A whole block is one row, stored in place.
+        RunBlock<Block>(groups, 1, pairs, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, out, 0);
+        continue;
       }
-      for (int i = 0; i < count; ++i) {
-        float* out = job.result + (y + i) * job.resultStep;
-        for (int j = 0; j < job.resultCols; ++j) out[j] = values[i][j];
+      RunBlock<Block>(groups, rows, pairs, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values, block);
+      for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < count; ++j) out[i * job.resultStep + j] = values[i * block + j];
       }
-    }
-    return;
-  }
-  for (int y = 0; y < job.resultRows; ++y) {
-    float* out = job.result + y * job.resultStep;
-    for (int x = 0; x < job.resultCols; x += block) {
-      const int left = job.resultCols - x;
-      const int groups = (left < block ? left + group - 1 : block) / group;
-      const int16_t* rows = job.pairs + y * job.pairRowStep + 2 * static_cast<size_t>(x);
-      float values[block];
-      switch (groups) {
-        case 1: Block<1, 1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values, 0); break;
-        case 2: Block<2, 1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values, 0); break;
-        case 3: Block<3, 1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values, 0); break;
-        default: Block<4, 1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values, 0); break;
-      }
-      const int count = left < block ? left : block;
-      for (int j = 0; j < count; ++j) out[x + j] = values[j];
     }
   }
 }

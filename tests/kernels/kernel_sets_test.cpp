@@ -58,7 +58,8 @@ TEST(KernelSets, RowKernelEqualsTheScalarReference) {
 
 TEST(KernelSets, ExactKernelEqualsTheScalarReference) {
   // Template widths 1..17 (odd and even column pairs); result widths that end
-  // the last block of 16 or 32 placements at every offset.
+  // the last block of 16 or 32 placements at every offset, on 1..9 rows of
+  // placements, which the narrow blocks take up to four at a time.
   cv::RNG rng(72);
   for (const KernelSet& set : AvailableKernelSets()) {
     CorrelationBuffers buffers;
@@ -66,7 +67,7 @@ TEST(KernelSets, ExactKernelEqualsTheScalarReference) {
       for (int resultCols = 1; resultCols <= 70; resultCols += 3) {
         const int th = 1 + (tw * 7 + resultCols) % 15;
         const cv::Mat templ = RandomImage(th, tw, rng);
-        const cv::Mat image = RandomImage(th + resultCols % 4, tw + resultCols - 1, rng);
+        const cv::Mat image = RandomImage(th + resultCols % 9, tw + resultCols - 1, rng);
         cv::Mat ours, scalar;
         CrossCorrelateExact8u(image, templ, ours, buffers, set);
         CrossCorrelateExact8uScalar(image, templ, scalar);
