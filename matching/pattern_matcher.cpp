@@ -140,10 +140,11 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
   // wholly covered.
   const int64_t furtherPeaks =
       std::min<int64_t>(int64_t{param.maxTargets} + kSparePeaksPerAngle, static_cast<int64_t>(scores.total()));
+  float* rowMaxima = blockMode ? nullptr : scratch.rowMaxima.Get(static_cast<size_t>(scores.rows));
   for (int64_t i = 0; i < furtherPeaks; ++i) {
     const cv::Point last = peak;
     peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
-                     : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap);
+                     : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, rowMaxima, i == 0);
     if (value < threshold || peak == last) break;
     addCandidate();
   }

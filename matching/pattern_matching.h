@@ -118,6 +118,11 @@ cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSi
                         double maxOverlap);
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,
                         s_BlockMax& blockMax);
+// The plain form with the map's row maxima kept in `rowMaxima` (one per row)
+// through a run of peaks: a `fresh` call scans every row, the later ones only
+// the rows their suppression changed.
+cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,
+                        float* rowMaxima, bool fresh);
 
 // ---- Candidates ------------------------------------------------------------
 

@@ -71,6 +71,21 @@ bool Overlaps(const cv::Rect& a, const cv::Rect& b) {
          std::min(a.x + a.width, b.x + b.width) - std::max(a.x, b.x) > 0;
 }
 
+// The first largest cell of a map whose rows have the maxima `rowMaxima`:
+// the first row whose maximum beats every earlier row's holds it; equal
+// values (+0 and -0 among them) keep the earlier row.
+cv::Point MaxLocFromRows(const cv::Mat& scoreMap, const float* rowMaxima, double& maxValue) {
+  int bestRow = 0;
+  float best = rowMaxima[0];
+  for (int y = 1; y < scoreMap.rows; ++y) {
+    if (rowMaxima[y] > best) best = rowMaxima[y], bestRow = y;
+  }
+  const float* row = scoreMap.ptr<float>(bestRow);
+  const int x = static_cast<int>(std::find(row, row + scoreMap.cols, best) - row);
+  maxValue = row[x];
+  return cv::Point(x, bestRow);
+}
+
 }  // namespace
 
 cv::Point MaxLoc(const cv::Mat& scoreMap, double& maxValue) {
@@ -131,6 +146,20 @@ cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSi
                         double maxOverlap) {
   Suppress(scoreMap, SuppressionRect(maxLoc, templateSize, maxOverlap));
   return MaxLoc(scoreMap, maxValue);
+}
+
+cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,
+                        float* rowMaxima, bool fresh) {
+  const cv::Rect suppressed = SuppressionRect(maxLoc, templateSize, maxOverlap);
+  Suppress(scoreMap, suppressed);
+  // The rows Suppress filled: those of the rectangle's part inside the map.
+  const cv::Rect inside = suppressed.width > 0 && suppressed.height > 0
+                              ? suppressed & cv::Rect(0, 0, scoreMap.cols, scoreMap.rows)
+                              : cv::Rect();
+  const int first = fresh ? 0 : inside.y;
+  const int end = fresh ? scoreMap.rows : inside.y + inside.height;
+  for (int y = first; y < end; ++y) rowMaxima[y] = RowMax(scoreMap.ptr<float>(y), scoreMap.cols);
+  return MaxLocFromRows(scoreMap, rowMaxima, maxValue);
 }
 
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,

@@ -22,6 +22,7 @@ struct alignas(64) SearchScratch {
   // from angle to angle: the largest of a search serves all of them.
   WorkBuffer<uint8_t> rotatedPixels;
   WorkBuffer<float> scoreCells;
+  WorkBuffer<float> rowMaxima;   // of the top-level score map, through its run of peaks
   std::vector<cv::Mat> windows;  // refinement window per layer
   std::vector<s_MatchParameter> records;
   CorrelationBuffers correlation;
@@ -30,8 +31,11 @@ struct alignas(64) SearchScratch {
     correlation.Trim();
     rotatedPixels.Trim();
     scoreCells.Trim();
+    rowMaxima.Trim();
   }
-  size_t BytesHeld() const { return correlation.BytesHeld() + rotatedPixels.BytesHeld() + scoreCells.BytesHeld(); }
+  size_t BytesHeld() const {
+    return correlation.BytesHeld() + rotatedPixels.BytesHeld() + scoreCells.BytesHeld() + rowMaxima.BytesHeld();
+  }
 };
 
 // One angle of the top-level sweep: its candidates and, for each, whether it

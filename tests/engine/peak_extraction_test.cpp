@@ -71,7 +71,7 @@ TEST(MaxLoc, EqualsOpenCVsMinMaxLocWithTiesAndViews) {
   }
 }
 
-TEST(GetNextMaxLoc, BothFormsFollowTheSuppressAndScanReference) {
+TEST(GetNextMaxLoc, EveryFormFollowsTheSuppressAndScanReference) {
   struct Case {
     cv::Size map, templ;
     double maxOverlap;
@@ -87,26 +87,34 @@ TEST(GetNextMaxLoc, BothFormsFollowTheSuppressAndScanReference) {
     BruteForcePeaks ref{original.clone()};
     cv::Mat plain = original.clone();
     cv::Mat indexed = original.clone();
+    cv::Mat byRows = original.clone();
     s_BlockMax blockMax(indexed, c.templ);
+    std::vector<float> rowMaxima(c.map.height);
 
-    double refValue, plainValue, blockValue;
+    double refValue, plainValue, blockValue, rowsValue;
     cv::Point refPeak = ref.First(&refValue);
     cv::Point blockPeak = blockMax.GetGlobalMaxLoc(blockValue);
     cv::Point plainPeak;
     cv::minMaxLoc(plain, nullptr, &plainValue, nullptr, &plainPeak);
+    cv::Point rowsPeak = plainPeak;
+    rowsValue = plainValue;
     for (int step = 0; step < 30; ++step) {
       SCOPED_TRACE(step);
       ASSERT_EQ(plainValue, refValue);
       ASSERT_EQ(blockValue, refValue);
+      ASSERT_EQ(rowsValue, refValue);
       if (refValue == -1.0) break;  // all suppressed: the -1 cells tie
       ASSERT_EQ(plainPeak, refPeak);
       ASSERT_EQ(blockPeak, refPeak);
+      ASSERT_EQ(rowsPeak, refPeak);
       refPeak = ref.Next(refPeak, c.templ, c.maxOverlap, &refValue);
       plainPeak = GetNextMaxLoc(plain, plainPeak, c.templ, plainValue, c.maxOverlap);
       blockPeak = GetNextMaxLoc(indexed, blockPeak, c.templ, blockValue, c.maxOverlap, blockMax);
+      rowsPeak = GetNextMaxLoc(byRows, rowsPeak, c.templ, rowsValue, c.maxOverlap, rowMaxima.data(), step == 0);
     }
     EXPECT_EQ(cv::norm(plain, ref.map, cv::NORM_INF), 0.0);
     EXPECT_EQ(cv::norm(indexed, ref.map, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(byRows, ref.map, cv::NORM_INF), 0.0);
   }
 }
 
