@@ -187,8 +187,8 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
       s_MatchParameter& record = records[j];
       GetRotatedROI(level, templ.size(), p2, record.angle, window, ctx.ws.quads[k]);
       MatchTemplate(window, &templData, scores, k, true, scratch.correlation);
-      cv::Point loc;
-      cv::minMaxLoc(scores, nullptr, &record.score, nullptr, &loc);
+      // Normalised scores hold no NaN or -0, where MaxLoc is cv::minMaxLoc.
+      const cv::Point loc = MaxLoc(scores, record.score);
       record.position = cv::Point2d(loc.x, loc.y);
       record.isOnBorder = loc.x == 0 || loc.y == 0 || loc.x == scores.cols - 1 || loc.y == scores.rows - 1;
       if (!record.isOnBorder) {
