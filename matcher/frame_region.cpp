@@ -105,6 +105,18 @@ void CutFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagR
   SpreadPackedBlock(window, packed, block, offsetX, offsetY);
 }
 
+cv::Mat FrameWindowView(const _qv_video_frame_s& frame, tagRect32S rect) {
+  if (frame.pixelFormat != PIXEL_FMT_Y8 && frame.pixelFormat != PIXEL_FMT_YUV420SP) return cv::Mat();
+  const Block block = InFrameBlock(frame, rect);
+  if (block.empty() || block.x != rect.x || block.y != rect.y || block.cols != rect.width ||
+      block.rows != rect.height) {
+    return cv::Mat();
+  }
+  // The search only reads its image.
+  uint8_t* first = const_cast<uint8_t*>(frame.data0) + static_cast<size_t>(block.y) * frame.width + block.x;
+  return cv::Mat(block.rows, block.cols, CV_8UC1, first, static_cast<size_t>(frame.width));
+}
+
 bool SearchWindowFromStatus(const tagObjectStatus& status, tagRect32S* window) {
   const float cx = status.centerX, cy = status.centerY, w = status.width, h = status.height;
   if (!std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(w) || !std::isfinite(h)) return false;
