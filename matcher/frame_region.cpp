@@ -41,14 +41,18 @@ void ExtractGreyBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, ta
   }
 }
 
-// Moves a packed block at the start of `window` to (offsetX, offsetY) and
-// clears every pixel around it. Rows move last to first: a row's target
-// never lies before its packed position, so no unmoved row is overwritten.
-void SpreadPackedBlock(cv::Mat& window, const Block& block, int offsetX, int offsetY) {
+// Moves a packed block at `packed` in `window` to (offsetX, offsetY) and
+// clears every pixel around it. The block lies at the window's start, or at
+// its place when it is as wide as the window, where no row moves. Rows move
+// last to first: a row's target never lies before its packed position, so no
+// unmoved row is overwritten.
+void SpreadPackedBlock(cv::Mat& window, const uint8_t* packed, const Block& block, int offsetX, int offsetY) {
   uint8_t* base = window.data;
   const size_t stride = static_cast<size_t>(window.cols);
   for (int r = block.rows - 1; r >= 0; --r) {
-    std::memmove(base + (offsetY + r) * stride + offsetX, base + static_cast<size_t>(r) * block.cols, block.cols);
+    uint8_t* target = base + (offsetY + r) * stride + offsetX;
+    const uint8_t* source = packed + static_cast<size_t>(r) * block.cols;
+    if (target != source) std::memmove(target, source, block.cols);
   }
   for (int y = 0; y < window.rows; ++y) {
     uint8_t* row = base + y * stride;
@@ -94,8 +98,23 @@ void CutFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagR
     window.setTo(0);
     return;
   }
-  ExtractGreyBlock(handle, frame, rect, block, window.data);
-  SpreadPackedBlock(window, block, block.x - rect.x, block.y - rect.y);
+  const int offsetX = block.x - rect.x, offsetY = block.y - rect.y;
+  // A block as wide as the window is extracted in its place.
+  uint8_t* packed = block.cols == window.cols ? window.ptr(offsetY) : window.data;
+  ExtractGreyBlock(handle, frame, rect, block, packed);
+  SpreadPackedBlock(window, packed, block, offsetX, offsetY);
+}
+
+cv::Mat FrameWindowView(const _qv_video_frame_s& frame, tagRect32S rect) {
+  if (frame.pixelFormat != PIXEL_FMT_Y8 && frame.pixelFormat != PIXEL_FMT_YUV420SP) return cv::Mat();
+  const Block block = InFrameBlock(frame, rect);
+  if (block.empty() || block.x != rect.x || block.y != rect.y || block.cols != rect.width ||
+      block.rows != rect.height) {
+    return cv::Mat();
+  }
+  // The search only reads its image.
+  uint8_t* first = const_cast<uint8_t*>(frame.data0) + static_cast<size_t>(block.y) * frame.width + block.x;
+  return cv::Mat(block.rows, block.cols, CV_8UC1, first, static_cast<size_t>(frame.width));
 }
 
 bool SearchWindowFromStatus(const tagObjectStatus& status, tagRect32S* window) {

@@ -27,6 +27,11 @@ cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, ta
 // pixel at its position, or 0 where the frame has none.
 void CutFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect, cv::Mat& window);
 
+// `rect` as a view of the frame's own pixels when the frame is 8-bit grey or
+// YUV420SP (whose luma rows are 8-bit grey) and `rect` is its own in-frame
+// block, so that CutFrameWindow would copy it unchanged; otherwise empty.
+cv::Mat FrameWindowView(const _qv_video_frame_s& frame, tagRect32S rect);
+
 // The search window of seven object sizes centred on the object. False when
 // the status holds a centre or size that is not finite or whose window does
 // not fit in 32-bit coordinates.

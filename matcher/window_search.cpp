@@ -66,9 +66,11 @@ tagRect32S SearchedPart(const BaseMatcher& matcher, const _qv_video_frame_s& fra
 
 void SearchFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S window,
                        tagOrva_Output* output) {
-  CutFrameWindow(handle, frame, window, handle.windowImage);
+  // A window that lies in an 8-bit frame is searched where it lies.
+  const cv::Mat view = FrameWindowView(frame, window);
+  if (view.empty()) CutFrameWindow(handle, frame, window, handle.windowImage);
   output->targetCount = 0;
-  const int found = handle.match(handle.windowImage, window, handle.results);
+  const int found = handle.match(view.empty() ? handle.windowImage : view, window, handle.results);
   if (found <= 0) return;
   output->targetCount = found;
   const size_t copied = std::min(handle.results.size(), kMaxOutputTargets);

@@ -18,7 +18,8 @@ namespace templateMatching {
 // frame pixel, or the frame is wider or taller than the extractors address.
 tagRect32S SearchedPart(const BaseMatcher& matcher, const _qv_video_frame_s& frame, tagRect32S window);
 
-// Cuts `window` out of the frame (0 outside it), searches it whole and
+// Cuts `window` out of the frame (0 outside it), or views it in an 8-bit
+// frame that holds it (FrameWindowView), searches it whole and
 // reports the outcome in `output`: targetCount and up to six records.
 void SearchFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S window,
                        tagOrva_Output* output);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "matching/correlation_kernels.h"
@@ -50,6 +51,55 @@ void IntegralPlacementSums(const cv::Mat& image, cv::Size templ, double* sums, d
   }
 }
 
+// Window sums of at most this many pixels stay below 2^32 even for squares
+// (255 * 255 * kWindowSumsMaxArea < 2^32): exact in 32-bit lanes.
+constexpr int kWindowSumsMaxArea = 66051;
+
+#if CV_SIMD128_64F
+// Four 32-bit lanes as doubles, exactly: 2^52 + v holds v in the low bits of
+// its mantissa. (cv::v_cvt_f64 of 32-bit lanes passes through float on NEON,
+// which rounds past 2^24.)
+inline void StoreAsDoubles(const cv::v_uint32x4& v, double* out) {
+  const cv::v_uint64x2 exponent = cv::v_setall_u64(0x4330000000000000ull);
+  const cv::v_float64x2 offset = cv::v_setall_f64(4503599627370496.0);  // 2^52
+  cv::v_uint64x2 low, high;
+  cv::v_expand(v, low, high);
+  cv::v_store(out, cv::v_reinterpret_as_f64(low | exponent) - offset);
+  cv::v_store(out + 2, cv::v_reinterpret_as_f64(high | exponent) - offset);
+}
+
+// One row of a strip's window sums from its column sums, four placements a
+// step: each window is the one before it plus the column entering it minus
+// the column leaving it, so four neighbours are the last window plus the
+// running sums of four such differences. The sums wrap in 32 bits, and every
+// true window sum lies below 2^32 (kWindowSumsMaxArea), so the wrapped values
+// are the true ones. The first window is the sum of the first `width`
+// columns.
+void WindowSumsRow(const uint32_t* columns, int width, int placements, double* out) {
+  cv::v_uint32x4 acc = cv::v_setzero_u32();
+  int c = 0;
+  for (; c + 4 <= width; c += 4) acc += cv::v_load(columns + c);
+  uint32_t first = cv::v_reduce_sum(acc);
+  for (; c < width; ++c) first += columns[c];
+  out[0] = static_cast<double>(first);
+  cv::v_uint32x4 last = cv::v_setall_u32(first);
+  int x = 0;
+  // Cells x + 1 .. x + 4 read columns up to x + 3 + width, the strip's last.
+  for (; x + 4 < placements; x += 4) {
+    cv::v_uint32x4 d = cv::v_load(columns + x + width) - cv::v_load(columns + x);
+    d += cv::v_rotate_left<1>(d);
+    d += cv::v_rotate_left<2>(d);
+    const cv::v_uint32x4 windows = last + d;
+    StoreAsDoubles(windows, out + x + 1);
+    last = cv::v_broadcast_element<3>(windows);
+  }
+  for (uint32_t window = cv::v_extract_n<0>(last); x + 1 < placements; ++x) {
+    window += columns[x + width] - columns[x];
+    out[x + 1] = static_cast<double>(window);
+  }
+}
+#endif
+
 }  // namespace
 
 void PlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* squareSums, uint32_t* columns) {
@@ -88,10 +138,17 @@ void PlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* s
           columnSquares[x] += static_cast<uint32_t>(added[x] * added[x] - gone[x] * gone[x]);
         }
       }
-      int64_t s = 0, q = 0;
-      for (int x = 0; x < templ.width; ++x) s += columnSums[x], q += columnSquares[x];
       double* sumRow = sums + static_cast<size_t>(y) * cols + first;
       double* squareRow = squareSums + static_cast<size_t>(y) * cols + first;
+#if CV_SIMD128_64F
+      if (templ.area() <= kWindowSumsMaxArea) {
+        WindowSumsRow(columnSums, templ.width, placements, sumRow);
+        WindowSumsRow(columnSquares, templ.width, placements, squareRow);
+        continue;
+      }
+#endif
+      int64_t s = 0, q = 0;
+      for (int x = 0; x < templ.width; ++x) s += columnSums[x], q += columnSquares[x];
       for (int x = 0;; ++x) {
         sumRow[x] = static_cast<double>(s);
         squareRow[x] = static_cast<double>(q);

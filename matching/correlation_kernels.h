@@ -16,7 +16,7 @@ namespace templateMatching {
 
 // Raw correlation by direct dot products: each cell is the float sum of the
 // template's exact integer row sums, added in row order. Image and template
-// must be continuous. Creates or reuses `result` and clears it first. The
+// must be continuous. Creates or reuses `result`, whatever it held. The
 // vector form equals the scalar reference exactly; it converts row sums of up
 // to w * 255 * 255 as signed 32-bit values, so templates wider than
 // kRowCorrelationMaxWidth take the scalar form.

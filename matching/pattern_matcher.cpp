@@ -135,11 +135,11 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
   };
   if (value < threshold) return;
   addCandidate();
-  // maxTargets + kSparePeaksPerAngle further peaks, counted in 64 bits and no more than the
-  // map has cells. A peak that comes back where the last one was ends the
-  // run: the suppression no longer changes the map, so every later peak
-  // would be that placement again, which the overlap filter removes as
-  // wholly covered.
+  // maxTargets + kSparePeaksPerAngle further peaks, counted in 64 bits and
+  // no more than the map has cells. A peak that comes back where the last one
+  // was ends the run: the suppression no longer changes the map, so every
+  // later peak would be that placement again, which the overlap filter removes
+  // as wholly covered.
   const int64_t furtherPeaks =
       std::min<int64_t>(int64_t{param.maxTargets} + kSparePeaksPerAngle, static_cast<int64_t>(scores.total()));
   for (int64_t i = 0; i < furtherPeaks; ++i) {
@@ -188,6 +188,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
       s_MatchParameter& record = records[j];
       GetRotatedROI(level, templ.size(), p2, record.angle, window, ctx.ws.quads[k]);
       MatchTemplate(window, &templData, scores, k, true, scratch.correlation);
+      // Normalised scores hold no NaN or -0, where MaxLoc is cv::minMaxLoc.
       const cv::Point loc = MaxLoc(scores, record.score);
       record.position = cv::Point2d(loc.x, loc.y);
       record.isOnBorder = loc.x == 0 || loc.y == 0 || loc.x == scores.cols - 1 || loc.y == scores.rows - 1;

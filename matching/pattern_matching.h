@@ -118,8 +118,8 @@ struct s_BlockMax {
 // Fills the area around maxLoc with -1, then returns the largest remaining
 // score and its position. The plain form keeps rowMaxima, the row maxima
 // that MaxLoc or its last call left, and rescans only the rows it filled.
-cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue,
-                        double maxOverlap, float* rowMaxima);
+cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,
+                        float* rowMaxima);
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,
                         s_BlockMax& blockMax);
 

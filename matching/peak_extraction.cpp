@@ -149,8 +149,8 @@ cv::Point s_BlockMax::GetGlobalMaxLoc(double& maxValue) {
   return blocks[best].maxLoc;
 }
 
-cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue,
-                        double maxOverlap, float* rowMaxima) {
+cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,
+                        float* rowMaxima) {
   const cv::Rect suppressed = Suppress(scoreMap, SuppressionRect(maxLoc, templateSize, maxOverlap));
   for (int y = suppressed.y; y < suppressed.y + suppressed.height; ++y) {
     rowMaxima[y] = RowMax(scoreMap.ptr<float>(y), scoreMap.cols);

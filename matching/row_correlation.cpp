@@ -15,7 +15,8 @@ namespace templateMatching {
 
 namespace {
 
-// Creates or reuses a zeroed result of the placements' size.
+// Creates or reuses a result of the placements' size; its cells are
+// unspecified.
 void PrepareResult(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {
   CV_Assert(image.type() == CV_8UC1 && templ.type() == CV_8UC1);
   CV_Assert(image.isContinuous() && templ.isContinuous());
@@ -24,7 +25,6 @@ void PrepareResult(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) 
   if (result.dims != 2 || result.type() != CV_32FC1 || result.rows != rows || result.cols != cols || result.empty()) {
     result.create(rows, cols, CV_32FC1);
   }
-  result.setTo(0.f);
 }
 
 }  // namespace
@@ -37,6 +37,8 @@ uint32_t DotRow8uScalar(const uint8_t* a, const uint8_t* b, int n) {
 
 void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {
   PrepareResult(image, templ, result);
+  // The cells accumulate the row sums; the vector forms write every cell.
+  result.setTo(0.f);
   const int h = templ.rows, w = templ.cols;
   for (int y = 0; y < result.rows; ++y) {
     float* out = result.ptr<float>(y);

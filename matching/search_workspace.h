@@ -22,7 +22,7 @@ struct alignas(64) SearchScratch {
   // from angle to angle: the largest of a search serves all of them.
   WorkBuffer<uint8_t> rotatedPixels;
   WorkBuffer<float> scoreCells;
-  WorkBuffer<float> rowMaxima;  // of the score map, across its peaks
+  WorkBuffer<float> rowMaxima;   // of the score map, across its peaks
   std::vector<cv::Mat> windows;  // refinement window per layer
   std::vector<s_MatchParameter> records;
   CorrelationBuffers correlation;
@@ -33,7 +33,9 @@ struct alignas(64) SearchScratch {
     scoreCells.Trim();
     rowMaxima.Trim();
   }
-  size_t BytesHeld() const { return correlation.BytesHeld() + rotatedPixels.BytesHeld() + scoreCells.BytesHeld() + rowMaxima.BytesHeld(); }
+  size_t BytesHeld() const {
+    return correlation.BytesHeld() + rotatedPixels.BytesHeld() + scoreCells.BytesHeld() + rowMaxima.BytesHeld();
+  }
 };
 
 // One angle of the top-level sweep: its candidates and, for each, whether it

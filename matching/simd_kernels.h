@@ -90,67 +90,117 @@ void RowCorrelation(const RowCorrelationJob& job) {
 #endif
 
 // The sums of one template row for Groups * Int32::nlanes neighbouring
-// placements whose pair row starts at `row`, one accumulator per group.
-template <int Groups>
-inline void AccumulateRow(const int16_t* row, const uint32_t* rowPairs, int pairsPerRow, Int32 (&acc)[4]) {
+// placements in each of Rows neighbouring rows of placements, whose pair rows
+// start at `row` and rowStep values apart, one accumulator per group and row.
+// The rows of one block give independent accumulators that share each
+// coefficient, so that a block of a single group is not bound by the latency
+// of one chain of additions.
+template <int Groups, int Rows>
+inline void AccumulateRow(const int16_t* row, size_t rowStep, const uint32_t* rowPairs, int pairsPerRow,
+                          Int32 (&acc)[Rows][Groups]) {
   constexpr int pairLanes = Int16::nlanes;
   for (int p = 0; p < pairsPerRow; ++p, row += 4) {
     const Int16 coefficients = cv::v_reinterpret_as_s16(cv::vx_setall_u32(rowPairs[p]));
-    for (int k = 0; k < Groups; ++k) acc[k] += cv::v_dotprod(cv::vx_load(row + pairLanes * k), coefficients);
+    for (int i = 0; i < Rows; ++i) {
+      for (int k = 0; k < Groups; ++k) {
+        acc[i][k] += cv::v_dotprod(cv::vx_load(row + i * rowStep + pairLanes * k), coefficients);
+      }
+    }
   }
 }
 
 // Whole-template sums of a block: every row's sums added in 32 bits.
-template <int Groups>
+template <int Groups, int Rows>
 struct ExactBlock {
-  static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values) {
-    Int32 acc[4];
-    for (int k = 0; k < Groups; ++k) acc[k] = cv::vx_setzero_s32();
-    for (int r = 0; r < h; ++r) AccumulateRow<Groups>(rows + r * rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
+  static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values,
+                  size_t valueStep) {
+    Int32 acc[Rows][Groups];
+    for (int i = 0; i < Rows; ++i) {
+      for (int k = 0; k < Groups; ++k) acc[i][k] = cv::vx_setzero_s32();
+    }
+    for (int r = 0; r < h; ++r) {
+      AccumulateRow<Groups, Rows>(rows + r * rowStep, rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
+    }
     // Sums of at most 256 products of bytes stay below 2^24: exact in float.
-    for (int k = 0; k < Groups; ++k) cv::v_store(values + Int32::nlanes * k, cv::v_cvt_f32(acc[k]));
+    for (int i = 0; i < Rows; ++i) {
+      for (int k = 0; k < Groups; ++k)
+        cv::v_store(values + i * valueStep + Int32::nlanes * k, cv::v_cvt_f32(acc[i][k]));
+    }
   }
 };
 
 // Row-sum form of a block: each row's exact sums converted to float and
 // added in row order, lane by lane as the scalar reference adds them.
-template <int Groups>
+template <int Groups, int Rows>
 struct RowSumBlock {
-  static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values) {
-    Float32 cells[4];
-    for (int k = 0; k < Groups; ++k) cells[k] = cv::vx_setzero_f32();
-    for (int r = 0; r < h; ++r) {
-      Int32 acc[4];
-      for (int k = 0; k < Groups; ++k) acc[k] = cv::vx_setzero_s32();
-      AccumulateRow<Groups>(rows + r * rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
-      for (int k = 0; k < Groups; ++k) cells[k] += cv::v_cvt_f32(acc[k]);
+  static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values,
+                  size_t valueStep) {
+    Float32 cells[Rows][Groups];
+    for (int i = 0; i < Rows; ++i) {
+      for (int k = 0; k < Groups; ++k) cells[i][k] = cv::vx_setzero_f32();
     }
-    for (int k = 0; k < Groups; ++k) cv::v_store(values + Int32::nlanes * k, cells[k]);
+    for (int r = 0; r < h; ++r) {
+      Int32 acc[Rows][Groups];
+      for (int i = 0; i < Rows; ++i) {
+        for (int k = 0; k < Groups; ++k) acc[i][k] = cv::vx_setzero_s32();
+      }
+      AccumulateRow<Groups, Rows>(rows + r * rowStep, rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
+      for (int i = 0; i < Rows; ++i) {
+        for (int k = 0; k < Groups; ++k) cells[i][k] += cv::v_cvt_f32(acc[i][k]);
+      }
+    }
+    for (int i = 0; i < Rows; ++i) {
+      for (int k = 0; k < Groups; ++k) cv::v_store(values + i * valueStep + Int32::nlanes * k, cells[i][k]);
+    }
   }
 };
 
-// A pair kernel: blocks of 4 * Int32::nlanes placements, the last one
-// computing only the groups it needs.
-template <template <int> class Block>
+// Block<Groups, Rows> for a block of `groups` groups and `rows` rows of
+// placements (groups * rows at most 4).
+template <template <int, int> class Block>
+void RunBlock(int groups, int rows, const int16_t* pairs, size_t pairRowStep, const uint32_t* templPairs,
+              int pairsPerRow, int h, float* values, size_t valueStep) {
+  switch (groups * 4 + rows) {
+    case 4 * 1 + 1: Block<1, 1>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    case 4 * 1 + 2: Block<1, 2>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    case 4 * 1 + 3: Block<1, 3>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    case 4 * 1 + 4: Block<1, 4>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    case 4 * 2 + 1: Block<2, 1>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    case 4 * 2 + 2: Block<2, 2>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    case 4 * 3 + 1: Block<3, 1>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+    default: Block<4, 1>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+  }
+}
+
+// A pair kernel: blocks of 4 * Int32::nlanes placements, the last one of a
+// row computing only the groups it needs. A block of fewer groups takes as
+// many rows of placements at once as keep four accumulators busy: the whole
+// of a map no wider than one group (the refinement's), the last block of a
+// wider one.
+template <template <int, int> class Block>
 void PairKernel(const PairCorrelationJob& job) {
   constexpr int group = Int32::nlanes;
   constexpr int block = 4 * group;
   const int pairsPerRow = (job.templCols + 1) / 2;
-  for (int y = 0; y < job.resultRows; ++y) {
-    float* out = job.result + y * job.resultStep;
-    for (int x = 0; x < job.resultCols; x += block) {
-      const int left = job.resultCols - x;
-      const int groups = (left < block ? left + group - 1 : block) / group;
-      const int16_t* rows = job.pairs + y * job.pairRowStep + 2 * static_cast<size_t>(x);
-      float values[block];
-      switch (groups) {
-        case 1: Block<1>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values); break;
-        case 2: Block<2>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values); break;
-        case 3: Block<3>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values); break;
-        default: Block<4>::Run(rows, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values); break;
+  float values[4 * block];
+  for (int x = 0; x < job.resultCols; x += block) {
+    const int left = job.resultCols - x;
+    const int groups = (left < block ? left + group - 1 : block) / group;
+    const int count = left < block ? left : block;
+    const int rowsPerStep = 4 / groups;
+    for (int y = 0; y < job.resultRows; y += rowsPerStep) {
+      const int rows = job.resultRows - y < rowsPerStep ? job.resultRows - y : rowsPerStep;
+      const int16_t* pairs = job.pairs + y * job.pairRowStep + 2 * static_cast<size_t>(x);
+      float* out = job.result + y * job.resultStep + x;
+      if (count == block) {
+        // A whole block is one row, stored in place.
+        RunBlock<Block>(groups, 1, pairs, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, out, 0);
+        continue;
       }
-      const int count = left < block ? left : block;
-      for (int j = 0; j < count; ++j) out[x + j] = values[j];
+      RunBlock<Block>(groups, rows, pairs, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values, block);
+      for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < count; ++j) out[i * job.resultStep + j] = values[i * block + j];
+      }
     }
   }
 }
@@ -286,10 +336,10 @@ struct WarpRowKernel {
       // Each lane's quad against the bytes (32 - fx, fx, 32 - fx, fx), that
       // is 32 + 255 fx in both halves: one unsigned-by-signed byte
       // multiply-add forms both sums.
-      const __m256i taps = _mm256_i32gather_epi32(reinterpret_cast<const int*>(src.quads),
-                                                  (sy * quadStride + sx).val, 4);
-      const __m256i weights = _mm256_add_epi32(_mm256_mullo_epi32(fx.val, _mm256_set1_epi32(0x00FF00FF)),
-                                               _mm256_set1_epi32(0x00200020));
+      const __m256i taps =
+          _mm256_i32gather_epi32(reinterpret_cast<const int*>(src.quads), (sy * quadStride + sx).val, 4);
+      const __m256i weights =
+          _mm256_add_epi32(_mm256_mullo_epi32(fx.val, _mm256_set1_epi32(0x00FF00FF)), _mm256_set1_epi32(0x00200020));
       rowsY = Int16(_mm256_maddubs_epi16(taps, weights));
     } else
 #endif

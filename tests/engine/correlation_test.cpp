@@ -195,7 +195,8 @@ TEST(CCOEFF_Denominator, OvershootPastOneIsClampedAndFarOvershootZeroed) {
 
 TEST(PlacementSums, EqualTheDifferencesOfOpenCVsIntegralImages) {
   // Templates from one pixel to the whole image, on continuous images and on
-  // a view into a wider one, in one strip of placements and several, and at
+  // a view into a wider one, in one strip of placements and several, at and
+  // past the area whose window sums 32-bit lanes hold (66051 pixels), and at
   // and past the height that 32-bit column sums hold, where white columns
   // reach the largest square sums.
   constexpr int kTall = kPlacementSumsMaxHeight;
@@ -214,6 +215,8 @@ TEST(PlacementSums, EqualTheDifferencesOfOpenCVsIntegralImages) {
       {{33, 7}, {70, 70}, true, 200},
       {{3, 4}, {600, 9}, true, 0},
       {{40, 2}, {551, 5}, false, 0},
+      {{257, 257}, {262, 259}, true, 255},
+      {{258, 257}, {260, 258}, false, 255},
       {{1, kTall}, {3, kTall + 2}, true, 255},
       {{1, kTall + 1}, {3, kTall + 4}, false, 255},
   };

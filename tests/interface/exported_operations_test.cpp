@@ -249,23 +249,32 @@ TEST(SetTemplate, LearnsTheInFrameBlockAtItsOwnSize) {
 }
 
 TEST(Process, WindowReachingOutsideTheFrameHoldsFramePixelsAtTheirPlaces) {
+  // The in-frame block of each window and where it lands in the window. On
+  // the right and bottom edges the extractor's end clamp keeps the frame's
+  // last column and row out. Blocks as wide as their window (the last three)
+  // are extracted in place.
+  struct Case {
+    tagRect32S window;
+    cv::Rect block;
+    cv::Point at;
+  } cases[] = {{Rect(-10, -7, 50, 40), cv::Rect(0, 0, 40, 33), cv::Point(10, 7)},
+               {Rect(80, 70, 30, 20), cv::Rect(80, 70, 19, 9), cv::Point(0, 0)},
+               {Rect(10, -7, 30, 40), cv::Rect(10, 0, 30, 33), cv::Point(0, 7)},
+               {Rect(10, 60, 30, 30), cv::Rect(10, 60, 30, 19), cv::Point(0, 0)},
+               {Rect(10, 10, 30, 20), cv::Rect(10, 10, 30, 20), cv::Point(0, 0)}};
   const cv::Mat scene = TexturedScene(100, 80, 4);
   for (const int32_t format : {PIXEL_FMT_Y8, PIXEL_FMT_RGB24}) {
     Handle h = CreateHandle();
     FrameBuffer frame(scene, format);
     cv::Mat window;
-    CutFrameWindow(*h, frame.frame(), Rect(-10, -7, 50, 40), window);
-    ASSERT_EQ(window.size(), cv::Size(50, 40));
-    cv::Mat expected(40, 50, CV_8UC1, cv::Scalar(0));
-    scene(cv::Rect(0, 0, 40, 33)).copyTo(expected(cv::Rect(10, 7, 40, 33)));
-    EXPECT_EQ(cv::norm(window, expected, cv::NORM_INF), 0.0) << "format " << format;
-
-    // Right and bottom edges: the extractor's end clamp keeps the frame's last
-    // column and row out.
-    CutFrameWindow(*h, frame.frame(), Rect(80, 70, 30, 20), window);
-    expected = cv::Mat(20, 30, CV_8UC1, cv::Scalar(0));
-    scene(cv::Rect(80, 70, 19, 9)).copyTo(expected(cv::Rect(0, 0, 19, 9)));
-    EXPECT_EQ(cv::norm(window, expected, cv::NORM_INF), 0.0) << "format " << format;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.block);
+      CutFrameWindow(*h, frame.frame(), c.window, window);
+      ASSERT_EQ(window.size(), cv::Size(c.window.width, c.window.height));
+      cv::Mat expected(c.window.height, c.window.width, CV_8UC1, cv::Scalar(0));
+      scene(c.block).copyTo(expected(cv::Rect(c.at, c.block.size())));
+      EXPECT_EQ(cv::norm(window, expected, cv::NORM_INF), 0.0) << "format " << format;
+    }
   }
 }
 

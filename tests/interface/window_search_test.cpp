@@ -216,6 +216,42 @@ TEST(BoundedSearch, ReportsWhatTheWholeWindowReports) {
   EXPECT_GE(tally.targets, tally.searches * 2);
 }
 
+// Windows in the frame, from its first pixel to its last column and row but
+// one (the extractors' end clamp keeps those out), and one past them: in the
+// 8-bit formats the first ones are views of the frame, which report byte for
+// byte what the class API reports on the window's copy; the last is copied.
+TEST(FrameWindowView, ViewedWindowsReportWhatTheirCopiesReport) {
+  const cv::Mat scene = TexturedScene(200, 160, 41);
+  const tagRect32S templ{90, 70, 24, 20};
+  const tagRect32S windows[] = {{0, 0, 150, 120}, {37, 11, 140, 130}, {61, 45, 138, 114}, {61, 45, 139, 114}};
+  for (const int32_t format : {PIXEL_FMT_Y8, PIXEL_FMT_YUV420SP}) {
+    FrameBuffer frame(scene, format);
+    Handle h = CreateHandle();
+    Matcher_SetTemplate(h.get(), frame.frame(), templ);
+    for (const tagRect32S& window : windows) {
+      SCOPED_TRACE(testing::Message() << "format " << format << ", window (" << window.x << ", " << window.y << ", "
+                                      << window.width << ", " << window.height << ")");
+      const cv::Mat view = FrameWindowView(frame.frame(), window);
+      const bool inside = window.x + window.width < scene.cols && window.y + window.height < scene.rows;
+      ASSERT_EQ(view.empty(), !inside);
+      cv::Mat copy;
+      CutFrameWindow(*h, frame.frame(), window, copy);
+      if (inside) {
+        EXPECT_EQ(cv::norm(view, copy, cv::NORM_INF), 0.0);
+      }
+      Output searched;
+      SearchFrameWindow(*h, frame.frame(), window, &searched.record);
+      std::vector<tagMatcherTarget> targets;
+      const int found = h->match(copy, window, targets);
+      ASSERT_GE(found, 1);
+      ASSERT_EQ(searched.record.targetCount, found);
+      const auto* bytes = reinterpret_cast<const unsigned char*>(targets.data());
+      EXPECT_EQ(searched.Reported(),
+                std::vector<unsigned char>(bytes, bytes + std::min(found, 6) * sizeof(tagMatcherTarget)));
+    }
+  }
+}
+
 namespace {
 
 // Counts the bytes of every cv::Mat buffer while it is installed, and the

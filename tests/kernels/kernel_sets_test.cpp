@@ -36,14 +36,17 @@ TEST(KernelSets, TheWidestAvailableSetIsTheActiveOne) {
 TEST(KernelSets, RowKernelEqualsTheScalarReference) {
   // Template widths 1..100 leave every remainder of 16- and 32-byte steps
   // and both parities of column pairs; result widths 1..70 every size of the
-  // last group of four placements and of the last block of 16 or 32.
+  // last group of four placements and of the last block of 16 or 32, and
+  // result heights 1..9 every size of the last four rows of a map no wider
+  // than one group, which the narrow maps (widths 1..9, every tenth) have.
   cv::RNG rng(71);
   for (const KernelSet& set : AvailableKernelSets()) {
     for (int w = 1; w <= 100; ++w) {
       const int th = 1 + (w * 5) % 6;
-      const int resultCols = 1 + (w * 13) % 70;
+      const int resultCols = w % 10 == 0 ? 1 + (w / 10) % 9 : 1 + (w * 13) % 70;
+      const int resultRows = 1 + (w * 7) % 9;
       const cv::Mat templ = RandomImage(th, w, rng);
-      const cv::Mat image = RandomImage(th + 2, w + resultCols - 1, rng);
+      const cv::Mat image = RandomImage(th + resultRows - 1, w + resultCols - 1, rng);
       cv::Mat ours, scalar;
       CrossCorrelate8u(image, templ, ours, set);
       CrossCorrelate8uScalar(image, templ, scalar);
@@ -55,7 +58,8 @@ TEST(KernelSets, RowKernelEqualsTheScalarReference) {
 
 TEST(KernelSets, ExactKernelEqualsTheScalarReference) {
   // Template widths 1..17 (odd and even column pairs); result widths that end
-  // the last block of 16 or 32 placements at every offset.
+  // the last block of 16 or 32 placements at every offset, on 1..9 rows of
+  // placements, which the narrow blocks take up to four at a time.
   cv::RNG rng(72);
   for (const KernelSet& set : AvailableKernelSets()) {
     CorrelationBuffers buffers;
@@ -63,7 +67,7 @@ TEST(KernelSets, ExactKernelEqualsTheScalarReference) {
       for (int resultCols = 1; resultCols <= 70; resultCols += 3) {
         const int th = 1 + (tw * 7 + resultCols) % 15;
         const cv::Mat templ = RandomImage(th, tw, rng);
-        const cv::Mat image = RandomImage(th + resultCols % 4, tw + resultCols - 1, rng);
+        const cv::Mat image = RandomImage(th + resultCols % 9, tw + resultCols - 1, rng);
         cv::Mat ours, scalar;
         CrossCorrelateExact8u(image, templ, ours, buffers, set);
         CrossCorrelateExact8uScalar(image, templ, scalar);
