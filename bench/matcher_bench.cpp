@@ -75,23 +75,29 @@ cv::Mat TemplateImage(int side) {
   return TheScene().grey(cv::Rect(r.x, r.y, r.width, r.height)).clone();
 }
 
-void Process(benchmark::State& state, bool sixteenBit) {
-  const int side = static_cast<int>(state.range(0));
-  const Scene& scene = TheScene();
-  const corvina_test::FrameBuffer& frame = sixteenBit ? scene.y16 : scene.y8;
+// Times Matcher_Process on `frame` for a template learned from `templateRect`
+// and a steady object status, through a handle of its own.
+void TimeProcessCalls(benchmark::State& state, const _qv_video_frame_s& frame, tagRect32S templateRect,
+                      tagObjectStatus status) {
   Tamsel_Matcher* handle = nullptr;
   Matcher_Create(&handle);
-  Matcher_SetTemplate(handle, frame.frame(), ObjectRect(side));
-  tagObjectStatus status = StatusFor(side);
+  Matcher_SetTemplate(handle, frame, templateRect);
   tagMatcherTarget targets[6];
   tagOrva_Output output{};
   output.targets = targets;
   for (auto _ : state) {
-    Matcher_Process(handle, frame.frame(), &status, &output);
+    Matcher_Process(handle, frame, &status, &output);
     benchmark::DoNotOptimize(output.targetCount);
   }
   if (output.targetCount < 1) state.SkipWithError("target not found");
   Matcher_Destory(handle);
+}
+
+void Process(benchmark::State& state, bool sixteenBit) {
+  const int side = static_cast<int>(state.range(0));
+  const Scene& scene = TheScene();
+  const corvina_test::FrameBuffer& frame = sixteenBit ? scene.y16 : scene.y8;
+  TimeProcessCalls(state, frame.frame(), ObjectRect(side), StatusFor(side));
 }
 
 void BM_ProcessY8(benchmark::State& state) { Process(state, false); }
@@ -251,23 +257,12 @@ void StatusSearch(benchmark::State& state, bool huge) {
   static const corvina_test::FrameBuffer frame(corvina_test::TexturedScene(kFrameWidth, kFrameHeight, 77),
                                                PIXEL_FMT_Y8);
   const int side = static_cast<int>(state.range(0));
-  Tamsel_Matcher* handle = nullptr;
-  Matcher_Create(&handle);
-  Matcher_SetTemplate(handle, frame.frame(), tagRect32S{300, 220, side, side});
   tagObjectStatus status{};
   status.centerX = huge ? 300 + side / 2.f : kFrameWidth / 2.f;
   status.centerY = huge ? 220 + side / 2.f : kFrameHeight / 2.f;
   status.width = huge ? 4681.f : kFrameWidth / 7.f;
   status.height = huge ? 4681.f : kFrameHeight / 7.f;
-  tagMatcherTarget targets[6];
-  tagOrva_Output output{};
-  output.targets = targets;
-  for (auto _ : state) {
-    Matcher_Process(handle, frame.frame(), &status, &output);
-    benchmark::DoNotOptimize(output.targetCount);
-  }
-  if (output.targetCount < 1) state.SkipWithError("target not found");
-  Matcher_Destory(handle);
+  TimeProcessCalls(state, frame.frame(), tagRect32S{300, 220, side, side}, status);
 }
 
 void BM_FrameSizedWindow(benchmark::State& state) { StatusSearch(state, false); }

@@ -6,6 +6,8 @@
 #include <corvina/ingestion/contrast_mapping.h>
 #include <corvina/ingestion/frame_extraction.h>
 
+#include "utils/common/checked_arithmetic.h"
+
 namespace templateMatching {
 
 namespace {
@@ -65,8 +67,6 @@ void SpreadPackedBlock(cv::Mat& window, const uint8_t* packed, const Block& bloc
   }
 }
 
-bool FitsInt32(double v) { return v > -2147483649.0 && v < 2147483648.0; }
-
 }  // namespace
 
 void ReserveSamples(Tamsel_Matcher& handle, size_t samples) {
@@ -124,7 +124,8 @@ bool SearchWindowFromStatus(const tagObjectStatus& status, tagRect32S* window) {
   const double y = cy - 3.5 * h;
   const float width = w * 7;
   const float height = h * 7;
-  if (!FitsInt32(x) || !FitsInt32(y) || !FitsInt32(width) || !FitsInt32(height)) return false;
+  using corvina_internal::TruncatesToInt;
+  if (!TruncatesToInt(x) || !TruncatesToInt(y) || !TruncatesToInt(width) || !TruncatesToInt(height)) return false;
   window->x = static_cast<int32_t>(x);
   window->y = static_cast<int32_t>(y);
   window->width = static_cast<int32_t>(width);

@@ -53,12 +53,14 @@ void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectS
   }
   // A window of negative size cannot become an image.
   if (window.width < 0 || window.height < 0) CV_Error(cv::Error::StsBadSize, "search window of negative size");
-  output->targetCount = 0;
   // Every handle is made by Matcher_Create. Only the part of the window that
   // can hold a match is cut and searched, so the frame, not the status,
   // bounds the cost.
   const tagRect32S part = SearchedPart(static_cast<const BaseMatcher&>(*handle), frame, window);
-  if (part.width <= 0 || part.height <= 0) return;
+  if (part.width <= 0 || part.height <= 0) {
+    output->targetCount = 0;
+    return;
+  }
   SearchFrameWindow(*handle, frame, part, output);
 }
 

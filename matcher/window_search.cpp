@@ -64,13 +64,17 @@ tagRect32S SearchedPart(const BaseMatcher& matcher, const _qv_video_frame_s& fra
                     static_cast<int32_t>(cols.end - cols.first), static_cast<int32_t>(rows.end - rows.first)};
 }
 
-void SearchFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S window,
-                       tagOrva_Output* output) {
+int SearchWindowOfFrame(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S window) {
   // A window that lies in an 8-bit frame is searched where it lies.
   const cv::Mat view = FrameWindowView(frame, window);
   if (view.empty()) CutFrameWindow(handle, frame, window, handle.windowImage);
+  return handle.match(view.empty() ? handle.windowImage : view, window, handle.results);
+}
+
+void SearchFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S window,
+                       tagOrva_Output* output) {
   output->targetCount = 0;
-  const int found = handle.match(view.empty() ? handle.windowImage : view, window, handle.results);
+  const int found = SearchWindowOfFrame(handle, frame, window);
   if (found <= 0) return;
   output->targetCount = found;
   const size_t copied = std::min(handle.results.size(), kMaxOutputTargets);

@@ -19,8 +19,12 @@ namespace templateMatching {
 tagRect32S SearchedPart(const BaseMatcher& matcher, const _qv_video_frame_s& frame, tagRect32S window);
 
 // Cuts `window` out of the frame (0 outside it), or views it in an 8-bit
-// frame that holds it (FrameWindowView), searches it whole and
-// reports the outcome in `output`: targetCount and up to six records.
+// frame that holds it (FrameWindowView), and searches it whole into the
+// handle's result list; returns what match returns.
+int SearchWindowOfFrame(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S window);
+
+// SearchWindowOfFrame, reporting the outcome in `output`: targetCount and up
+// to six records.
 void SearchFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S window,
                        tagOrva_Output* output);
 

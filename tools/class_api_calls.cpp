@@ -57,9 +57,8 @@ class ClassCalls : public MatcherCalls {
       matcher_->results.clear();
       return matcher_->results;
     }
-    templateMatching::CutFrameWindow(*matcher_, frame, part, matcher_->windowImage);
     // A refusal (negative code) leaves the list empty.
-    matcher_->match(matcher_->windowImage, part, matcher_->results);
+    templateMatching::SearchWindowOfFrame(*matcher_, frame, part);
     return matcher_->results;
   }
 

@@ -27,7 +27,7 @@ namespace {
 
 tagRect32S Rect(int x, int y, int w, int h) { return tagRect32S{x, y, w, h}; }
 
-constexpr int32_t kFormats[] = {PIXEL_FMT_Y8, PIXEL_FMT_YUV420SP, PIXEL_FMT_RGB24, PIXEL_FMT_Y16};
+using corvina_test::kPixelFormats;
 
 }  // namespace
 
@@ -136,7 +136,7 @@ TEST_P(ExportedSearch, RecordsAreWrittenWholeWithZeroesOutsideTheFields) {
   EXPECT_EQ(out.record.targets, out.targets);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFormats, ExportedSearch, testing::ValuesIn(kFormats));
+INSTANTIATE_TEST_SUITE_P(AllFormats, ExportedSearch, testing::ValuesIn(kPixelFormats));
 
 TEST(Process, BeforeAnyTemplateReportsNothingAndLeavesTheArray) {
   Handle h = CreateHandle();
@@ -234,7 +234,7 @@ TEST(SetTemplate, NegativeSizeRaisesTheImageError) {
 
 TEST(SetTemplate, LearnsTheInFrameBlockAtItsOwnSize) {
   const cv::Mat scene = TexturedScene(120, 100, 8);
-  for (const int32_t format : kFormats) {
+  for (const int32_t format : kPixelFormats) {
     SCOPED_TRACE(format);
     Handle h = CreateHandle();
     FrameBuffer frame(scene, format);

@@ -28,7 +28,7 @@ using corvina_test::TexturedScene;
 
 namespace {
 
-constexpr int32_t kFormats[] = {PIXEL_FMT_Y8, PIXEL_FMT_YUV420SP, PIXEL_FMT_RGB24, PIXEL_FMT_Y16};
+using corvina_test::kPixelFormats;
 
 const BaseMatcher& MatcherOf(const Handle& h) { return *static_cast<const BaseMatcher*>(h.get()); }
 
@@ -203,7 +203,8 @@ TEST(BoundedSearch, ReportsWhatTheWholeWindowReports) {
   const cv::Size templSizes[] = {{16, 16}, {24, 20}, {40, 40}, {64, 48}, {100, 60}, {3, 341}};
   Tally tally;
   for (const cv::Size& templSize : templSizes) {
-    for (const int32_t format : kFormats) CompareWithWholeWindows(EdgeScene(templSize, Dark::kNone), format, tally);
+    for (const int32_t format : kPixelFormats)
+      CompareWithWholeWindows(EdgeScene(templSize, Dark::kNone), format, tally);
     for (const Dark dark : {Dark::kAllButBottomRight, Dark::kAllButTopLeft}) {
       for (const int32_t format : {PIXEL_FMT_Y8, PIXEL_FMT_Y16}) {
         CompareWithWholeWindows(EdgeScene(templSize, dark), format, tally);

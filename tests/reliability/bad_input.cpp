@@ -29,7 +29,7 @@ constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
 constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr int32_t kFormats[] = {PIXEL_FMT_Y8, PIXEL_FMT_YUV420SP, PIXEL_FMT_RGB24, PIXEL_FMT_Y16};
+using corvina_test::kPixelFormats;
 
 const cv::Mat& TemplateOf(const Handle& h) { return static_cast<PatternMatcher*>(h.get())->templateImage; }
 
@@ -81,7 +81,7 @@ const SetTemplateCase kSetTemplateCases[] = {
 }  // namespace
 
 TEST(BadTemplateRegion, EndsInItsDocumentedResultInEveryFormat) {
-  for (const int32_t format : kFormats) {
+  for (const int32_t format : kPixelFormats) {
     for (const SetTemplateCase& c : kSetTemplateCases) {
       SCOPED_TRACE(testing::Message() << c.what << ", format " << format);
       FrameBuffer frame(TexturedScene(c.frameWidth, c.frameHeight, 9), format);
@@ -151,7 +151,7 @@ const ProcessCase kProcessCases[] = {
 }  // namespace
 
 TEST(BadObjectStatus, EndsInItsDocumentedResultInEveryFormat) {
-  for (const int32_t format : kFormats) {
+  for (const int32_t format : kPixelFormats) {
     for (const ProcessCase& c : kProcessCases) {
       SCOPED_TRACE(testing::Message() << c.what << ", format " << format);
       FrameBuffer frame(TexturedScene(c.frameWidth, c.frameHeight, 9), format);
@@ -229,7 +229,7 @@ TEST(FrameSizeAroundTheClipLimit, EndsInItsDocumentedResultInEveryFormat) {
     const cv::Mat zero(c.height, c.width, CV_8UC1, cv::Scalar(0));
     const tagRect32S blocks[] = {wide ? tagRect32S{100, 2, 12, 12} : tagRect32S{2, 100, 12, 12},
                                  wide ? tagRect32S{c.width - 40, 2, 12, 12} : tagRect32S{2, c.height - 40, 12, 12}};
-    for (const int32_t format : kFormats) {
+    for (const int32_t format : kPixelFormats) {
       FrameBuffer frame(scene, format);
       FrameBuffer zeroFrame(zero, format);
       for (const tagRect32S& block : blocks) {
@@ -317,7 +317,7 @@ const StatusCase kStatusCases[] = {
 
 TEST(ObjectStatusFromTinyToHuge, EndsInItsDocumentedResultInEveryFormat) {
   const cv::Mat scene = TexturedScene(640, 480, 12);
-  for (const int32_t format : kFormats) {
+  for (const int32_t format : kPixelFormats) {
     FrameBuffer frame(scene, format);
     Handle h = CreateHandle();
     Matcher_SetTemplate(h.get(), frame.frame(), tagRect32S{300, 220, 32, 32});

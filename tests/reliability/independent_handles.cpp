@@ -9,6 +9,7 @@
 #include <corvina/interface_records.h>
 
 #include "reliability/tracking_sequence.h"
+#include "support/handle_helpers.h"
 
 using corvina_test::PanFrames;
 using corvina_test::SequenceSetup;
@@ -18,11 +19,11 @@ using corvina_test::TrackTrace;
 namespace {
 
 constexpr int kThreads = 8;
-constexpr int32_t kFormats[] = {PIXEL_FMT_Y8, PIXEL_FMT_YUV420SP, PIXEL_FMT_RGB24, PIXEL_FMT_Y16};
+using corvina_test::kPixelFormats;
 
 SequenceSetup SetupOf(int k) {
   // Object sizes 20 .. 34 give pyramids of one and two layers.
-  return SequenceSetup{static_cast<uint32_t>(100 + k), kFormats[k % 4], 40, 160, 140, 20 + 2 * k};
+  return SequenceSetup{static_cast<uint32_t>(100 + k), kPixelFormats[k % 4], 40, 160, 140, 20 + 2 * k};
 }
 
 }  // namespace

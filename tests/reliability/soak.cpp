@@ -20,7 +20,7 @@ constexpr int kCalls = 100000;
 constexpr int kCallsPerTemplate = 1000;
 constexpr int kBlockKinds = 8;  // four formats, two scenes each
 constexpr long kGrowthAllowanceKiB = 2048;
-constexpr int32_t kFormats[] = {PIXEL_FMT_Y8, PIXEL_FMT_YUV420SP, PIXEL_FMT_RGB24, PIXEL_FMT_Y16};
+using corvina_test::kPixelFormats;
 
 long PeakResidentKiB() {
   rusage usage{};
@@ -35,7 +35,7 @@ TEST(Soak, HundredThousandCallsKeepTheirResultsAndTheirMemory) {
   std::vector<SequenceSetup> setups;
   std::vector<std::vector<corvina_test::FrameBuffer>> frames;
   for (int k = 0; k < kBlockKinds; ++k) {
-    setups.push_back(SequenceSetup{static_cast<uint32_t>(300 + k / 4), kFormats[k % 4], 10, 120, 100, 24});
+    setups.push_back(SequenceSetup{static_cast<uint32_t>(300 + k / 4), kPixelFormats[k % 4], 10, 120, 100, 24});
     frames.push_back(PanFrames(setups[k]));
   }
 

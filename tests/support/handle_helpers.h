@@ -3,6 +3,7 @@
 #ifndef CORVINA_HANDLE_HELPERS_H
 #define CORVINA_HANDLE_HELPERS_H
 
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -16,6 +17,9 @@ struct HandleDeleter {
   void operator()(templateMatching::Tamsel_Matcher* h) const { templateMatching::Matcher_Destory(h); }
 };
 using Handle = std::unique_ptr<templateMatching::Tamsel_Matcher, HandleDeleter>;
+
+// The four pixel formats a frame descriptor may carry.
+constexpr int32_t kPixelFormats[] = {PIXEL_FMT_Y8, PIXEL_FMT_YUV420SP, PIXEL_FMT_RGB24, PIXEL_FMT_Y16};
 
 inline Handle CreateHandle() {
   templateMatching::Tamsel_Matcher* h = nullptr;
