@@ -353,7 +353,7 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   // was learned.
   ctx.topLayer =
       std::min(TopLayerForArea(tr * tc, param.minReducedArea), static_cast<int>(templData.templPyramid.size()) - 1);
-  cv::buildPyramid(image, ws.pyramid, ctx.topLayer, cv::BORDER_DEFAULT);
+  BuildPyramid8u(image, ctx.topLayer, ws.pyramid, ws.pyramidPixels);
   std::vector<double>& thresholds = ws.thresholds;
   thresholds.resize(ctx.topLayer + 1);
   thresholds[0] = param.minScore;

@@ -31,6 +31,23 @@ int TopLayerForArea(int area, double minReducedArea);
 // Rebuilds `templData` from `templ`. Does not touch isLearned until the end.
 void LearnPattern(s_TemplData& templData, cv::Mat& templ, double& minReducedArea);
 
+// ---- Pyramid ---------------------------------------------------------------
+
+// Size of the level above one of `size`: cv::pyrDown's default.
+cv::Size PyrDownSize(cv::Size size);
+
+// cv::pyrDown(src, dst, PyrDownSize(src.size()), BORDER_DEFAULT) byte for
+// byte for 8-bit one-channel images, into a `dst` of that size whose pixels
+// may lie anywhere (it is not reallocated), with 5 * dst.cols values of work
+// memory in `rowSums`. The vector form equals the scalar reference.
+void PyrDown8u(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums);
+void PyrDown8uScalar(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums);
+
+// The levels of cv::buildPyramid(src, levels, top, BORDER_DEFAULT): level 0
+// a header on src's pixels (kept by no reference count, so valid while src
+// is), the others on `buffers`, so that a steady search allocates nothing.
+void BuildPyramid8u(const cv::Mat& src, int top, std::vector<cv::Mat>& levels, PyramidBuffers& buffers);
+
 // ---- Normalised correlation ------------------------------------------------
 
 // Fills `result` with the correlation coefficients of template level `level`

@@ -57,7 +57,8 @@ struct RankedCandidate {
 // Buffers of one search, kept with the matcher so that steady searches of
 // the same window size allocate nothing.
 struct SearchWorkspace {
-  std::vector<cv::Mat> pyramid;
+  std::vector<cv::Mat> pyramid;  // BuildPyramid8u of the searched image
+  PyramidBuffers pyramidPixels;
   // Tap quads of the pyramid levels that turned searches warp (WarpTapQuads),
   // null for the others.
   std::vector<WorkBuffer<uint8_t>> quadPixels;
@@ -75,13 +76,14 @@ struct SearchWorkspace {
   void Trim() {
     for (SearchScratch& s : scratch) s.Trim();
     for (WorkBuffer<uint8_t>& q : quadPixels) q.Trim();
+    pyramidPixels.Trim();
   }
   // Bytes the work buffers hold between searches.
   size_t BytesHeld() const {
     size_t bytes = 0;
     for (const SearchScratch& s : scratch) bytes += s.BytesHeld();
     for (const WorkBuffer<uint8_t>& q : quadPixels) bytes += q.BytesHeld();
-    return bytes;
+    return bytes + pyramidPixels.BytesHeld();
   }
 };
 
