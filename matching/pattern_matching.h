@@ -39,8 +39,10 @@ cv::Size PyrDownSize(cv::Size size);
 // cv::pyrDown(src, dst, PyrDownSize(src.size()), BORDER_DEFAULT) byte for
 // byte for 8-bit one-channel images, into a `dst` of that size whose pixels
 // may lie anywhere (it is not reallocated), with 5 * dst.cols values of work
-// memory in `rowSums`. The vector form equals the scalar reference.
+// memory in `rowSums`. The vector forms (the processor's widest by default)
+// equal the scalar reference.
 void PyrDown8u(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums);
+void PyrDown8u(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums, const KernelSet& kernels);
 void PyrDown8uScalar(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums);
 
 // The levels of cv::buildPyramid(src, levels, top, BORDER_DEFAULT): level 0

@@ -6,7 +6,7 @@
 // (reflect-101). S <= 255 * 256, so the row sums (<= 255 * 16) and S + 128
 // fit in 16 bits, and the vector form adds in 16-bit lanes. The sums are
 // exact, so the order of the two passes and the vector width do not matter.
-#include <opencv2/core/hal/intrin.hpp>
+#include <algorithm>
 
 #include "matching/pattern_matching.h"
 
@@ -42,78 +42,37 @@ void ColumnSumsScalar(const uint16_t* const rows[5], int first, int last, uint8_
   }
 }
 
-#if CV_SIMD
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "RowSumsVector reads byte pairs as little-endian 16-bit lanes"
-#endif
-
-// The row sums of the outputs whose taps lie inside the row, a vector at a
-// time: a 16-bit lane of the row from byte 2x on holds pixel 2x in its low
-// byte and 2x + 1 in its high byte. Returns the first output not written.
-int RowSumsVector(const uint8_t* src, int n, int first, int last, uint16_t* out) {
-  using cv::v_uint16;
-  constexpr int lanes = v_uint16::nlanes;
-  const v_uint16 low = cv::vx_setall_u16(0xFF);
-  int x = first;
-  // Output x reads bytes 2x - 2 to 2x + 2 * lanes + 1 of its vector loads.
-  for (; x + lanes <= last && 2 * x + 2 * lanes + 2 <= n; x += lanes) {
-    const v_uint16 a = cv::v_reinterpret_as_u16(cv::vx_load(src + 2 * x - 2));
-    const v_uint16 b = cv::v_reinterpret_as_u16(cv::vx_load(src + 2 * x));
-    const v_uint16 c = cv::v_reinterpret_as_u16(cv::vx_load(src + 2 * x + 2));
-    const v_uint16 centre = b & low;
-    const v_uint16 inner = cv::v_shr<8>(a) + cv::v_shr<8>(b) + centre;
-    cv::v_store(out + x, (a & low) + (c & low) + cv::v_shl<2>(inner) + cv::v_shl<1>(centre));
-  }
-  return x;
-}
-
-int ColumnSumsVector(const uint16_t* const rows[5], int last, uint8_t* dst) {
-  using cv::v_uint16;
-  constexpr int lanes = v_uint16::nlanes;
-  const v_uint16 half = cv::vx_setall_u16(128);
-  int x = 0;
-  for (; x + lanes <= last; x += lanes) {
-    const v_uint16 centre = cv::vx_load(rows[2] + x);
-    const v_uint16 inner = cv::vx_load(rows[1] + x) + cv::vx_load(rows[3] + x) + centre;
-    const v_uint16 s =
-        cv::vx_load(rows[0] + x) + cv::vx_load(rows[4] + x) + cv::v_shl<2>(inner) + cv::v_shl<1>(centre) + half;
-    cv::v_pack_store(dst + x, cv::v_shr<8>(s));
-  }
-  return x;
-}
-#endif
-
-void RowSums(const uint8_t* src, int n, int width, uint16_t* out, bool vector) {
+// `kernels` null: the scalar reference alone.
+void RowSums(const uint8_t* src, int n, int width, uint16_t* out, const KernelSet* kernels) {
   int x = 1;
-#if CV_SIMD
-  if (vector) x = RowSumsVector(src, n, 1, width, out);
-#endif
+  // Outputs from 1 until the first whose right taps pass the row's end.
+  if (kernels != nullptr && kernels->pyramidRowSums != nullptr) {
+    x = kernels->pyramidRowSums(src, n, 1, std::min(width, (n - 1) / 2), out);
+  }
   RowSumsScalar(src, n, 0, 1, out);
   RowSumsScalar(src, n, x, width, out);
 }
 
-void ColumnSums(const uint16_t* const rows[5], int width, uint8_t* dst, bool vector) {
+void ColumnSums(const uint16_t* const rows[5], int width, uint8_t* dst, const KernelSet* kernels) {
   int x = 0;
-#if CV_SIMD
-  if (vector) x = ColumnSumsVector(rows, width, dst);
-#endif
+  if (kernels != nullptr && kernels->pyramidColumnSums != nullptr) x = kernels->pyramidColumnSums(rows, width, dst);
   ColumnSumsScalar(rows, x, width, dst);
 }
 
 // Row sums are kept for five source rows at a time, row sy (from -2 on) in
 // slot (sy + 2) % 5, so that each output row computes two new ones.
-void PyrDown(const cv::Mat& src, cv::Mat& dst, uint16_t* slots, bool vector) {
+void PyrDown(const cv::Mat& src, cv::Mat& dst, uint16_t* slots, const KernelSet* kernels) {
   CV_Assert(src.type() == CV_8UC1 && !src.empty());
   CV_Assert(dst.type() == CV_8UC1 && dst.size() == PyrDownSize(src.size()));
   const int width = dst.cols;
   int next = -2;
   for (int y = 0; y < dst.rows; ++y) {
     for (; next <= 2 * y + 2; ++next) {
-      RowSums(src.ptr<uint8_t>(Reflect101(next, src.rows)), src.cols, width, slots + ((next + 2) % 5) * width, vector);
+      RowSums(src.ptr<uint8_t>(Reflect101(next, src.rows)), src.cols, width, slots + ((next + 2) % 5) * width, kernels);
     }
     const uint16_t* rows[5];
     for (int k = 0; k < 5; ++k) rows[k] = slots + ((2 * y + k) % 5) * width;
-    ColumnSums(rows, width, dst.ptr<uint8_t>(y), vector);
+    ColumnSums(rows, width, dst.ptr<uint8_t>(y), kernels);
   }
 }
 
@@ -121,9 +80,13 @@ void PyrDown(const cv::Mat& src, cv::Mat& dst, uint16_t* slots, bool vector) {
 
 cv::Size PyrDownSize(cv::Size size) { return cv::Size((size.width + 1) / 2, (size.height + 1) / 2); }
 
-void PyrDown8u(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums) { PyrDown(src, dst, rowSums, true); }
+void PyrDown8u(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums, const KernelSet& kernels) {
+  PyrDown(src, dst, rowSums, &kernels);
+}
 
-void PyrDown8uScalar(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums) { PyrDown(src, dst, rowSums, false); }
+void PyrDown8u(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums) { PyrDown(src, dst, rowSums, &ActiveKernels()); }
+
+void PyrDown8uScalar(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums) { PyrDown(src, dst, rowSums, nullptr); }
 
 void BuildPyramid8u(const cv::Mat& src, int top, std::vector<cv::Mat>& levels, PyramidBuffers& buffers) {
   CV_Assert(src.type() == CV_8UC1 && !src.empty() && top >= 0);

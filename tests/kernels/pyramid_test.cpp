@@ -2,7 +2,7 @@
 // with the default border, in its vector form and its scalar reference.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -48,6 +48,7 @@ std::string Describe(cv::Size size, int kind) {
 TEST(Pyramid, OneLevelEqualsPyrDown) {
   cv::RNG rng(41);
   std::vector<uint16_t> rowSums;
+  const std::vector<KernelSet> sets = AvailableKernelSets();
   for (const cv::Size size : kSizes) {
     for (int kind = 0; kind < 4; ++kind) {
       SCOPED_TRACE(Describe(size, kind));
@@ -61,19 +62,22 @@ TEST(Pyramid, OneLevelEqualsPyrDown) {
       cv::Mat library;
       cv::pyrDown(src, library);
       ASSERT_EQ(library.size(), PyrDownSize(size));
-      // Our outputs are views inside a larger image whose margin must stay.
-      for (const bool vector : {true, false}) {
+      // Our outputs, of the scalar reference and of every kernel set this
+      // processor runs, are views inside a larger image whose margin must
+      // stay.
+      for (size_t form = 0; form <= sets.size(); ++form) {
+        const std::string name = form < sets.size() ? sets[form].name : "scalar";
         cv::Mat canvas(library.rows + 2, library.cols + 2, CV_8UC1, cv::Scalar(77));
         cv::Mat ours = canvas(cv::Rect(1, 1, library.cols, library.rows));
         rowSums.assign(5 * ours.cols, 0);
-        if (vector) {
-          PyrDown8u(src, ours, rowSums.data());
+        if (form < sets.size()) {
+          PyrDown8u(src, ours, rowSums.data(), sets[form]);
         } else {
           PyrDown8uScalar(src, ours, rowSums.data());
         }
-        EXPECT_EQ(cv::countNonZero(ours != library), 0) << (vector ? "vector" : "scalar");
+        EXPECT_EQ(cv::countNonZero(ours != library), 0) << name;
         ours.setTo(77);
-        EXPECT_EQ(cv::countNonZero(canvas != 77), 0) << "margin written, " << (vector ? "vector" : "scalar");
+        EXPECT_EQ(cv::countNonZero(canvas != 77), 0) << "margin written, " << name;
       }
     }
   }
