@@ -17,6 +17,8 @@
 
 namespace templateMatching {
 
+struct TaskSlots;
+
 // ---- Template learning -----------------------------------------------------
 
 // Number of times the area rows*cols must be quartered (>> 2) until it is at
@@ -164,6 +166,10 @@ void FilterWithScore(std::vector<s_MatchParameter>* candidates, double minScore)
 // than maxOverlap of the earlier one's area; a non-zero method removes the
 // lower score, 0 the higher.
 void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap);
+// The same removals, on up to `threads` threads where the list runs from the
+// highest score down and method is non-zero, with the slots' memory.
+void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap, int threads,
+                           TaskSlots& slots);
 
 // Least-squares quadratic fit over the 3 x 3 x 3 neighbourhood of position and
 // angle around records[index]: the 3 x 3 scores of records[index - 1 .. index

@@ -65,10 +65,9 @@ struct SearchWorkspace {
   std::vector<const uint8_t*> quads;
   std::vector<double> thresholds;
   std::vector<double> angles;
-  std::vector<SearchScratch> scratch;          // one per thread
-  std::vector<AngleResult> angleResults;       // per angle of the sweep
-  std::unique_ptr<NestedProgress[]> progress;  // per angle, for several threads
-  size_t progressSize = 0;
+  std::vector<SearchScratch> scratch;     // one per thread
+  std::vector<AngleResult> angleResults;  // per angle of the sweep
+  TaskSlots tasks;                        // per angle or candidate, for several threads
   std::vector<RankedCandidate> ranked;
   std::vector<s_MatchParameter> finals;
 
