@@ -83,6 +83,9 @@ void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method
   slots.Reserve(list.size());
   std::atomic<int>* fates = slots.flags.get();
   for (int j = 0; j < n; ++j) fates[j].store(kUndecided, std::memory_order_relaxed);
+  // A task that throws stops the run, and tasks after it may never start:
+  // those waiting for their fates give up.
+  std::atomic<bool> failed{false};
   RunNestedTasks(
       threads, n, slots.progress.get(),
       [&](int j, int) {
@@ -90,13 +93,16 @@ void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method
         try {
           for (int i = 0; i < j && fate == kKept; ++i) {
             int before;
-            while ((before = fates[i].load(std::memory_order_acquire)) == kUndecided) std::this_thread::yield();
+            while ((before = fates[i].load(std::memory_order_acquire)) == kUndecided) {
+              if (failed.load(std::memory_order_relaxed)) return 0;
+              std::this_thread::yield();
+            }
             if (before == kKept && OverlapsTooMuch(list[i].rotatedRect, list[j].rotatedRect, maxOverlap)) {
               fate = kRemoved;
             }
           }
         } catch (...) {
-          fates[j].store(kKept, std::memory_order_release);  // no later task waits for ever
+          failed = true;
           throw;
         }
         fates[j].store(fate, std::memory_order_release);
