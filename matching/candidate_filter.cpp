@@ -1,10 +1,12 @@
 // Thinning and ordering of candidate matches.
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include <opencv2/imgproc.hpp>
 
 #include "matching/pattern_matching.h"
+#include "matching/task_runner.h"
 
 namespace templateMatching {
 
@@ -50,7 +52,66 @@ bool OverlapsTooMuch(const cv::RotatedRect& i, const cv::RotatedRect& j, double 
   }
 }
 
+void EraseDeleted(std::vector<s_MatchParameter>& list) {
+  list.erase(std::remove_if(list.begin(), list.end(), [](const s_MatchParameter& c) { return c.isDeleted; }),
+             list.end());
+}
+
+// Fates of the candidates in the ordered filter.
+enum Fate : int { kUndecided, kKept, kRemoved };
+
 }  // namespace
+
+void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap, int threads,
+                           TaskSlots& slots) {
+  std::vector<s_MatchParameter>& list = *candidates;
+  const bool ordered =
+      std::adjacent_find(list.begin(), list.end(), [](const s_MatchParameter& a, const s_MatchParameter& b) {
+        return !(a.score >= b.score);
+      }) == list.end();
+  if (threads <= 1 || method == 0 || !ordered) {
+    FilterWithRotatedRect(candidates, method, maxOverlap);
+    return;
+  }
+  // From the highest score down, the lower score of a pair loses, so each
+  // candidate j is removed by the first kept candidate before it that it
+  // overlaps too much, and by no later one: its fate needs the fates before
+  // it only. Tasks start in index order, so every fate awaited is already
+  // being decided, and each candidate meets the same tests as in the serial
+  // loop.
+  const int n = static_cast<int>(list.size());
+  slots.Reserve(list.size());
+  std::atomic<int>* fates = slots.flags.get();
+  for (int j = 0; j < n; ++j) fates[j].store(kUndecided, std::memory_order_relaxed);
+  // A task that throws stops the run, and tasks after it may never start:
+  // those waiting for their fates give up.
+  std::atomic<bool> failed{false};
+  RunNestedTasks(
+      threads, n, slots.progress.get(),
+      [&](int j, int) {
+        Fate fate = list[j].isDeleted ? kRemoved : kKept;
+        try {
+          for (int i = 0; i < j && fate == kKept; ++i) {
+            int before;
+            while ((before = fates[i].load(std::memory_order_acquire)) == kUndecided) {
+              if (failed.load(std::memory_order_relaxed)) return 0;
+              std::this_thread::yield();
+            }
+            if (before == kKept && OverlapsTooMuch(list[i].rotatedRect, list[j].rotatedRect, maxOverlap)) {
+              fate = kRemoved;
+            }
+          }
+        } catch (...) {
+          failed = true;
+          throw;
+        }
+        fates[j].store(fate, std::memory_order_release);
+        return 0;
+      },
+      [](int, int, int) {});
+  for (int j = 0; j < n; ++j) list[j].isDeleted = fates[j].load(std::memory_order_relaxed) == kRemoved;
+  EraseDeleted(list);
+}
 
 void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap) {
   std::vector<s_MatchParameter>& list = *candidates;
@@ -64,8 +125,7 @@ void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method
       (jLoses ? list[j] : list[i]).isDeleted = true;
     }
   }
-  list.erase(std::remove_if(list.begin(), list.end(), [](const s_MatchParameter& c) { return c.isDeleted; }),
-             list.end());
+  EraseDeleted(list);
 }
 
 }  // namespace templateMatching

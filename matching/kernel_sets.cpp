@@ -13,6 +13,7 @@
 #endif
 
 #define CORVINA_KERNEL_NAMESPACE baseline
+#include "matching/pyramid_kernels.h"
 #include "matching/simd_kernels.h"
 #undef CORVINA_KERNEL_NAMESPACE
 
@@ -22,17 +23,21 @@ namespace templateMatching {
 #ifdef CORVINA_HAVE_AVX2_KERNELS
 namespace avx2 {
 KernelSet Kernels();
-}
+void AddPyramidKernels(KernelSet& set);
+}  // namespace avx2
 #endif
 #ifdef CORVINA_HAVE_DOTPROD_KERNELS
 namespace dotprod {
 KernelSet Kernels();
-}
+void AddPyramidKernels(KernelSet& set);
+}  // namespace dotprod
 #endif
 
 namespace {
 
-KernelSet Named(KernelSet set, const char* name) {
+// A set of one instruction set: its search kernels and its pyramid passes.
+KernelSet Named(KernelSet set, void (*addPyramid)(KernelSet&), const char* name) {
+  addPyramid(set);
   set.name = name;
   return set;
 }
@@ -40,12 +45,13 @@ KernelSet Named(KernelSet set, const char* name) {
 }  // namespace
 
 std::vector<KernelSet> AvailableKernelSets() {
-  std::vector<KernelSet> sets{Named(baseline::Kernels(), "baseline")};
+  std::vector<KernelSet> sets{Named(baseline::Kernels(), baseline::AddPyramidKernels, "baseline")};
 #ifdef CORVINA_HAVE_AVX2_KERNELS
-  if (cv::checkHardwareSupport(CV_CPU_AVX2)) sets.push_back(Named(avx2::Kernels(), "avx2"));
+  if (cv::checkHardwareSupport(CV_CPU_AVX2)) sets.push_back(Named(avx2::Kernels(), avx2::AddPyramidKernels, "avx2"));
 #endif
 #ifdef CORVINA_HAVE_DOTPROD_KERNELS
-  if (getauxval(AT_HWCAP) & HWCAP_ASIMDDP) sets.push_back(Named(dotprod::Kernels(), "dotprod"));
+  if (getauxval(AT_HWCAP) & HWCAP_ASIMDDP)
+    sets.push_back(Named(dotprod::Kernels(), dotprod::AddPyramidKernels, "dotprod"));
 #endif
   return sets;
 }

@@ -92,6 +92,13 @@ struct KernelSet {
   void (*normaliseRow)(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
                        int n, float* out) = nullptr;
   void (*warp)(const WarpJob&) = nullptr;
+  // The pyramid's passes (PyrDown8u): row sums 1 4 6 4 1 about columns 2x of
+  // a row of n pixels for the outputs in [first, last), whose taps lie inside
+  // the row, and column sums of five such rows, rounded and scaled by 2^-8,
+  // for the outputs in [0, last). Each returns the first output it did not
+  // write; the scalar reference writes the rest.
+  int (*pyramidRowSums)(const uint8_t* src, int n, int first, int last, uint16_t* out) = nullptr;
+  int (*pyramidColumnSums)(const uint16_t* const rows[5], int last, uint8_t* dst) = nullptr;
 };
 
 // The set the search uses: chosen once, the widest the processor runs.

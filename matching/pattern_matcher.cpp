@@ -234,12 +234,9 @@ void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, Sear
   SweepAngles(matcher.param.toleranceAngle, AngleStep(templData.templPyramid[ctx.topLayer]), ws.angles);
   const int count = static_cast<int>(ws.angles.size());
   if (ws.angleResults.size() < ws.angles.size()) ws.angleResults.resize(ws.angles.size());
-  if (threads > 1 && ws.progressSize < ws.angles.size()) {
-    ws.progress.reset(new NestedProgress[ws.angles.size()]);
-    ws.progressSize = ws.angles.size();
-  }
+  if (threads > 1) ws.tasks.Reserve(ws.angles.size());
   RunNestedTasks(
-      threads, count, ws.progress.get(),
+      threads, count, ws.tasks.progress.get(),
       [&](int i, int worker) {
         AngleResult& found = ws.angleResults[i];
         SearchAngle(matcher.param, templData, ctx, ws.angles[i], ws.scratch[worker], found.candidates);
@@ -353,7 +350,7 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   // was learned.
   ctx.topLayer =
       std::min(TopLayerForArea(tr * tc, param.minReducedArea), static_cast<int>(templData.templPyramid.size()) - 1);
-  cv::buildPyramid(image, ws.pyramid, ctx.topLayer, cv::BORDER_DEFAULT);
+  BuildPyramid8u(image, ctx.topLayer, ws.pyramid, ws.pyramidPixels);
   std::vector<double>& thresholds = ws.thresholds;
   thresholds.resize(ctx.topLayer + 1);
   thresholds[0] = param.minScore;
@@ -386,7 +383,7 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
     PlacedCorners<float>(record.angle, templSize, cv::Point2f(record.position), c);
     record.rotatedRect = RotatedRect2(c[0], c[1], c[2]);
   }
-  if (finals.size() > 1) FilterWithRotatedRect(&finals, 1, param.maxOverlap);
+  if (finals.size() > 1) FilterWithRotatedRect(&finals, 1, param.maxOverlap, threads_, ws.tasks);
   std::sort(finals.begin(), finals.end(), compareScoreBig2Small);
 
   // The count is compared after each record, so a limit of 0 or less never

@@ -17,6 +17,8 @@
 
 namespace templateMatching {
 
+struct TaskSlots;
+
 // ---- Template learning -----------------------------------------------------
 
 // Number of times the area rows*cols must be quartered (>> 2) until it is at
@@ -30,6 +32,25 @@ int TopLayerForArea(int area, double minReducedArea);
 
 // Rebuilds `templData` from `templ`. Does not touch isLearned until the end.
 void LearnPattern(s_TemplData& templData, cv::Mat& templ, double& minReducedArea);
+
+// ---- Pyramid ---------------------------------------------------------------
+
+// Size of the level above one of `size`: cv::pyrDown's default.
+cv::Size PyrDownSize(cv::Size size);
+
+// cv::pyrDown(src, dst, PyrDownSize(src.size()), BORDER_DEFAULT) byte for
+// byte for 8-bit one-channel images, into a `dst` of that size whose pixels
+// may lie anywhere (it is not reallocated), with 5 * dst.cols values of work
+// memory in `rowSums`. The vector forms (the processor's widest by default)
+// equal the scalar reference.
+void PyrDown8u(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums);
+void PyrDown8u(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums, const KernelSet& kernels);
+void PyrDown8uScalar(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums);
+
+// The levels of cv::buildPyramid(src, levels, top, BORDER_DEFAULT): level 0
+// a header on src's pixels (kept by no reference count, so valid while src
+// is), the others on `buffers`, so that a steady search allocates nothing.
+void BuildPyramid8u(const cv::Mat& src, int top, std::vector<cv::Mat>& levels, PyramidBuffers& buffers);
 
 // ---- Normalised correlation ------------------------------------------------
 
@@ -145,6 +166,10 @@ void FilterWithScore(std::vector<s_MatchParameter>* candidates, double minScore)
 // than maxOverlap of the earlier one's area; a non-zero method removes the
 // lower score, 0 the higher.
 void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap);
+// The same removals, on up to `threads` threads where the list runs from the
+// highest score down and method is non-zero, with the slots' memory.
+void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap, int threads,
+                           TaskSlots& slots);
 
 // Least-squares quadratic fit over the 3 x 3 x 3 neighbourhood of position and
 // angle around records[index]: the 3 x 3 scores of records[index - 1 .. index

@@ -57,17 +57,17 @@ struct RankedCandidate {
 // Buffers of one search, kept with the matcher so that steady searches of
 // the same window size allocate nothing.
 struct SearchWorkspace {
-  std::vector<cv::Mat> pyramid;
+  std::vector<cv::Mat> pyramid;  // BuildPyramid8u of the searched image
+  PyramidBuffers pyramidPixels;
   // Tap quads of the pyramid levels that turned searches warp (WarpTapQuads),
   // null for the others.
   std::vector<WorkBuffer<uint8_t>> quadPixels;
   std::vector<const uint8_t*> quads;
   std::vector<double> thresholds;
   std::vector<double> angles;
-  std::vector<SearchScratch> scratch;          // one per thread
-  std::vector<AngleResult> angleResults;       // per angle of the sweep
-  std::unique_ptr<NestedProgress[]> progress;  // per angle, for several threads
-  size_t progressSize = 0;
+  std::vector<SearchScratch> scratch;     // one per thread
+  std::vector<AngleResult> angleResults;  // per angle of the sweep
+  TaskSlots tasks;                        // per angle or candidate, for several threads
   std::vector<RankedCandidate> ranked;
   std::vector<s_MatchParameter> finals;
 
@@ -75,13 +75,14 @@ struct SearchWorkspace {
   void Trim() {
     for (SearchScratch& s : scratch) s.Trim();
     for (WorkBuffer<uint8_t>& q : quadPixels) q.Trim();
+    pyramidPixels.Trim();
   }
   // Bytes the work buffers hold between searches.
   size_t BytesHeld() const {
     size_t bytes = 0;
     for (const SearchScratch& s : scratch) bytes += s.BytesHeld();
     for (const WorkBuffer<uint8_t>& q : quadPixels) bytes += q.BytesHeld();
-    return bytes;
+    return bytes + pyramidPixels.BytesHeld();
   }
 };
 

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,14 +25,31 @@ struct alignas(64) NestedProgress {
   std::atomic<int> next{0};
 };
 
+// Progress entries for the outer tasks of RunNestedTasks and a flag per task
+// for the tasks' own use, kept between runs so that steady runs allocate
+// nothing: they only grow.
+struct TaskSlots {
+  std::unique_ptr<NestedProgress[]> progress;
+  std::unique_ptr<std::atomic<int>[]> flags;
+  size_t size = 0;
+
+  void Reserve(size_t n) {
+    if (size >= n) return;
+    progress.reset(new NestedProgress[n]);
+    flags.reset(new std::atomic<int>[n]);
+    size = n;
+  }
+};
+
 // Runs `outerCount` outer tasks, outer(i, worker), each of which returns how
 // many inner tasks it made, and those inner tasks, inner(i, j, worker) for j
 // below that count; an outer task has finished before any of its inner tasks
 // starts. The thread that ran an outer task goes on with its inner tasks at
 // once; a thread that finds no outer task left helps with the inner tasks of
 // every outer task that has run, so that no thread idles while another has
-// work it could share. `progress` holds at least outerCount entries. With
-// one worker the order is outer task 0, its inner tasks, outer task 1, ...
+// work it could share. Outer tasks start in the order of their index.
+// `progress` holds at least outerCount entries. With one worker the order is
+// outer task 0, its inner tasks, outer task 1, ...
 template <typename Outer, typename Inner>
 void RunNestedTasks(int workers, int outerCount, NestedProgress* progress, const Outer& outer, const Inner& inner) {
   workers = std::max(1, std::min(workers, outerCount));

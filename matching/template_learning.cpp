@@ -68,7 +68,10 @@ void LearnPattern(s_TemplData& templData, cv::Mat& templ, double& minReducedArea
   templData.isFlat.clear();
 
   const int top = TopLayerForArea(templ.rows * templ.cols, minReducedArea);
-  cv::buildPyramid(templ, templData.templPyramid, top, cv::BORDER_DEFAULT);
+  PyramidBuffers buffers;
+  BuildPyramid8u(templ, top, templData.templPyramid, buffers);
+  // The learned levels own their pixels.
+  for (cv::Mat& level : templData.templPyramid) level = level.clone();
 
   templData.borderColor = cv::mean(templ)[0] < 128.0 ? 255 : 0;
 

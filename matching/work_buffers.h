@@ -58,6 +58,22 @@ struct CorrelationBuffers {
   }
 };
 
+// The pyramid's levels above the first (BuildPyramid8u): the buffer of level
+// k + 1 holds the row sums that make it, then its pixels, so that both shrink
+// with the level.
+struct PyramidBuffers {
+  std::vector<WorkBuffer<uint16_t>> levels;
+
+  void Trim() {
+    for (WorkBuffer<uint16_t>& level : levels) level.Trim();
+  }
+  size_t BytesHeld() const {
+    size_t bytes = 0;
+    for (const WorkBuffer<uint16_t>& level : levels) bytes += level.BytesHeld();
+    return bytes;
+  }
+};
+
 }  // namespace templateMatching
 
 #endif  // CORVINA_WORK_BUFFERS_H

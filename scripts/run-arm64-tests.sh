@@ -22,7 +22,7 @@ status=0
 # model from QEMU_CPU.
 QEMU_CPU=max ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" || status=$?
 QEMU_CPU=cortex-a53 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
-  -R '^(KernelSets|AffineWarp|CrossCorrelate8u|ExactCorrelation|SearchThreads|PatternSearch|SteadyAllocations)\.' \
+  -R '^(KernelSets|AffineWarp|CrossCorrelate8u|ExactCorrelation|Pyramid|SearchThreads|PatternSearch|SteadyAllocations)\.' \
   || status=$?
 echo "arm64: install $((installed - start)) s, build $((built - installed)) s, emulated tests $((SECONDS - built)) s"
 exit "$status"

@@ -18,4 +18,5 @@
 #endif
 
 #define CORVINA_KERNEL_NAMESPACE avx2
+#include "matching/pyramid_kernels.h"
 #include "matching/simd_kernels.h"

@@ -19,4 +19,5 @@ inline cv::v_uint32x4 DotAccumulateNeon(const cv::v_uint8x16& a, const cv::v_uin
 
 #define CORVINA_DOT_ACCUMULATE DotAccumulateNeon
 #define CORVINA_KERNEL_NAMESPACE dotprod
+#include "matching/pyramid_kernels.h"
 #include "matching/simd_kernels.h"

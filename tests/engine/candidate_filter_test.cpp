@@ -2,9 +2,13 @@
 // rectangles, with overlaps worked out by hand from axis-aligned boxes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 #include "matching/pattern_matching.h"
+#include "matching/task_runner.h"
 
 using namespace templateMatching;
 
@@ -125,5 +129,41 @@ TEST(FilterWithRotatedRect, TurnedRectangles) {
     std::vector<s_MatchParameter> list = {turned(0.9, {50, 50}), turned(0.8, cv::Point2f(50, 50) + along)};
     FilterWithRotatedRect(&list, 1, maxOverlap);
     EXPECT_EQ(list.size(), maxOverlap < 0.5 ? 1u : 2u);
+  }
+}
+
+TEST(FilterWithRotatedRect, EveryThreadCountRemovesTheSameCandidates) {
+  // Clusters of turned rectangles round a few centres, as the search's
+  // candidates are: from the highest score down with ties, some marked
+  // removed already; and out of order, where the serial loop decides.
+  cv::RNG rng(77);
+  TaskSlots slots;
+  for (int trial = 0; trial < 40; ++trial) {
+    std::vector<s_MatchParameter> list;
+    const int n = rng.uniform(20, 300);
+    for (int k = 0; k < n; ++k) {
+      s_MatchParameter c;
+      c.score = rng.uniform(0, 20) / 20.0;  // ties
+      const cv::Point2f centre(static_cast<float>(40 * rng.uniform(0, 4)), static_cast<float>(40 * rng.uniform(0, 3)));
+      const cv::Point2f offset(static_cast<float>(rng.uniform(-8.0, 8.0)), static_cast<float>(rng.uniform(-8.0, 8.0)));
+      c.rotatedRect =
+          cv::RotatedRect(centre + offset, cv::Size2f(20, 12), static_cast<float>(rng.uniform(-180.0, 180.0)));
+      c.isDeleted = rng.uniform(0, 10) == 0;
+      c.position.x = k;
+      list.push_back(c);
+    }
+    const bool ordered = trial % 4 != 0;
+    if (ordered) std::stable_sort(list.begin(), list.end(), compareScoreBig2Small);
+    const double maxOverlap = trial % 3 == 0 ? 0.0 : 0.1 * (trial % 5);
+    std::vector<s_MatchParameter> serial = list;
+    FilterWithRotatedRect(&serial, 1, maxOverlap);
+    ASSERT_LT(serial.size(), list.size());
+    for (const int threads : {1, 2, 3, 4, 8}) {
+      SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << threads << " threads");
+      std::vector<s_MatchParameter> threaded = list;
+      FilterWithRotatedRect(&threaded, 1, maxOverlap, threads, slots);
+      ASSERT_EQ(threaded.size(), serial.size());
+      for (size_t k = 0; k < serial.size(); ++k) EXPECT_EQ(threaded[k].position.x, serial[k].position.x);
+    }
   }
 }

@@ -1,6 +1,7 @@
 // Steady searches allocate nothing of their own: every heap allocation of a
 // repeated call on the same window happens inside an OpenCV call whose result
-// the search keeps (the pyramid, the overlap of rotated rectangles).
+// the search keeps (the overlap of rotated rectangles, the correlation of
+// large templates).
 //
 // The test binary interposes the C allocator and, for every allocation on the
 // searching thread, looks up the call stack for one of those OpenCV entry
@@ -44,8 +45,7 @@ thread_local bool inHook = false;
 thread_local Counts counts;
 
 // OpenCV calls whose allocations the search leaves alone.
-constexpr const char* kOpenCvCalls[] = {"buildPyramid", "rotatedRectangleIntersection", "convexHull", "contourArea",
-                                        "matchTemplate"};
+constexpr const char* kOpenCvCalls[] = {"rotatedRectangleIntersection", "convexHull", "contourArea", "matchTemplate"};
 
 bool InsideOpenCvCall() {
   void* frames[96];
