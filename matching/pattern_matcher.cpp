@@ -325,7 +325,8 @@ PatternMatcher::~PatternMatcher() = default;
 
 int PatternMatcher::setTemplate(const cv::Mat& templ) {
   if (templ.empty()) return -1;
-  if (templ.channels() > 1) return -2;
+  // The pyramid and the correlations read one 8-bit channel.
+  if (templ.type() != CV_8UC1) return -2;
   if (UnusableSettings(param)) return -3;
   templData.isLearned = false;
   templateImage.release();
@@ -337,6 +338,7 @@ int PatternMatcher::setTemplate(const cv::Mat& templ) {
 int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vector<tagMatcherTarget>& targets) {
   targets.clear();
   if (image.empty()) return -1;
+  if (image.type() != CV_8UC1) return -7;
   if (templateImage.empty() || templateImage.channels() > 1) return -5;
   const int tc = templateImage.cols, tr = templateImage.rows;
   if ((tc < image.cols && tr > image.rows) || (tc > image.cols && tr < image.rows)) return -2;

@@ -40,13 +40,13 @@ class PatternMatcher : public BaseMatcher {
 
   // Searches `image` for the learned template; fills `targets` (frame
   // coordinates: searchRect's origin is added) and returns their number, or
-  // -1 empty image, -5 no usable template image, -2 / -3 template does not
-  // fit the image, -4 template not learned, -6 a setting is NaN (see
-  // MatcherParam for what every other value does).
+  // -1 empty image, -7 not an 8-bit one-channel image, -5 no usable template
+  // image, -2 / -3 template does not fit the image, -4 template not learned,
+  // -6 a setting is NaN (see MatcherParam for what every other value does).
   int match(const cv::Mat& image, tagRect32S searchRect, std::vector<tagMatcherTarget>& targets) override;
 
-  // Learns a one-channel template. -1 for an empty image, -2 for several
-  // channels, -3 when a setting is NaN; the previous template stays in force
+  // Learns an 8-bit one-channel template. -1 for an empty image, -2 for any
+  // other type, -3 when a setting is NaN; the previous template stays in force
   // on each.
   int setTemplate(const cv::Mat& templ) override;
 

@@ -195,6 +195,8 @@ TEST(SetTemplate, RefusedImagesKeepTheEarlierTemplateInForce) {
       {"three channels", cv::Mat(20, 20, CV_8UC3, cv::Scalar(1, 2, 3)), -2},
       {"two channels", cv::Mat(20, 20, CV_8UC2, cv::Scalar(9, 9)), -2},
       {"three float channels", cv::Mat(8, 8, CV_32FC3, cv::Scalar(0.5)), -2},
+      {"16-bit samples", cv::Mat(20, 20, CV_16UC1, cv::Scalar(300)), -2},
+      {"one float channel", cv::Mat(20, 20, CV_32FC1, cv::Scalar(0.5)), -2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -132,6 +132,9 @@ TEST(Match, RefusalsComeInTheirOrderAndLeaveNoTargets) {
   } cases[] = {
       {"empty image before a missing template", none, false, cv::Mat(), -1},
       {"empty image", scene(cv::Rect(0, 0, 10, 10)).clone(), true, cv::Mat(), -1},
+      {"three-channel image before a missing template", none, false, cv::Mat(60, 50, CV_8UC3), -7},
+      {"16-bit image", scene(cv::Rect(0, 0, 10, 10)).clone(), true, cv::Mat(60, 50, CV_16UC1, cv::Scalar(9)), -7},
+      {"float image", scene(cv::Rect(0, 0, 10, 10)).clone(), true, cv::Mat(60, 50, CV_32FC1, cv::Scalar(9)), -7},
       {"no template", none, false, scene, -5},
       {"three-channel template image", cv::Mat(10, 10, CV_8UC3, cv::Scalar(5, 6, 7)), false, scene, -5},
       {"wider and lower", scene(cv::Rect(0, 0, 20, 10)).clone(), true, scene(cv::Rect(0, 0, 30, 8)), -2},
