@@ -173,15 +173,16 @@ struct WarpRowKernel {
   // Pixels x to x + lanes - 1 of a row that reaches past the source: lanes
   // whose taps all lie inside blended, lanes whose taps all lie outside
   // (sx + 1 outside [0, cols] or sy + 1 outside [0, rows]) the border value,
-  // the few across an edge in the scalar form.
-  void Checked(int x) const {
+  // the few across an edge in the scalar form. Returns whether all lay
+  // inside.
+  CV_ALWAYS_INLINE bool Checked(int x) const {
     Int32 fixedX, fixedY;
     Positions(x, fixedX, fixedY);
     const Int32 sx = cv::v_shr<kWarpFractionBits>(fixedX), sy = cv::v_shr<kWarpFractionBits>(fixedY);
     const UInt32 inside = (cv::v_reinterpret_as_u32(sx) < lastColumn) & (cv::v_reinterpret_as_u32(sy) < lastRow);
     if (cv::v_check_all(inside)) {
       Store(x, Blend(fixedX, fixedY, sy * stride + sx));
-      return;
+      return true;
     }
     const UInt32 outside = (cv::v_reinterpret_as_u32(sx + one) > columns) | (cv::v_reinterpret_as_u32(sy + one) > rows);
     Int32 value = cv::vx_setall_s32(border);
@@ -197,6 +198,7 @@ struct WarpRowKernel {
       const int at = x + static_cast<int>(trailingZeros32(across));
       out[at] = WarpPixel(src, (x0 + dx[at]) >> shift, (y0 + dy[at]) >> shift, border);
     }
+    return false;
   }
 
   // Pixels x to x + lanes - 1 from `value`.
@@ -215,33 +217,41 @@ struct WarpRowKernel {
     std::memcpy(out + x, bytes, 2 * lanes);
   }
 
-  // A row whose pixels all lie inside, two steps a store; its last pixels
-  // come from steps that end there, computing some pixels again to the same
-  // bytes.
-  void InsideRow(int width) const {
-    int x = 0;
-    for (; x + 2 * lanes <= width; x += 2 * lanes) Store(x, Inside(x), Inside(x + lanes));
-    if (x == width) return;
-    if (width - x > lanes) {
-      if (width >= 2 * lanes) {
-        Store(width - 2 * lanes, Inside(width - 2 * lanes), Inside(width - lanes));
+  // Pixels begin to end - 1, all inside, two steps a store. The last ones
+  // come from steps that end at `end`, computing some pixels again to the
+  // same bytes; no step starts before `lowest`, down to which the pixels
+  // lie inside too.
+  CV_ALWAYS_INLINE void InsideSpan(int lowest, int begin, int end) const {
+    int x = begin;
+    for (; x + 2 * lanes <= end; x += 2 * lanes) Store(x, Inside(x), Inside(x + lanes));
+    if (x == end) return;
+    if (end - x > lanes) {
+      if (end - 2 * lanes >= lowest) {
+        Store(end - 2 * lanes, Inside(end - 2 * lanes), Inside(end - lanes));
         return;
       }
       Store(x, Inside(x));
     }
-    Store(width - lanes, Inside(width - lanes));
+    Store(end - lanes, Inside(end - lanes));
   }
 
-  // A row that reaches past the source, each step checked; the last step
-  // ends at the row's end.
+  // A row that reaches past the source. Along it the pixels inside form one
+  // span: checked steps from each end find it, and the steps between them
+  // are not checked.
   void CheckedRow(int width) const {
-    for (int x = 0;; x += lanes) {
-      if (x + lanes >= width) {
-        Checked(width - lanes);
-        return;
-      }
-      Checked(x);
+    int first = 0;
+    for (; first + lanes < width; first += lanes) {
+      if (Checked(first)) break;
     }
+    if (first + lanes >= width) {
+      Checked(width - lanes);
+      return;
+    }
+    int last = width - lanes;
+    for (; last > first; last -= lanes) {
+      if (Checked(last)) break;
+    }
+    if (last > first + lanes) InsideSpan(first, first + lanes, last);
   }
 };
 
@@ -257,7 +267,7 @@ void WarpRows(const WarpJob& job) {
     }
     row.StartRow(job.rowX[y], job.rowY[y], out);
     if (row.PixelInside(0) && row.PixelInside(job.width - 1)) {
-      row.InsideRow(job.width);
+      row.InsideSpan(0, 0, job.width);
     } else {
       row.CheckedRow(job.width);
     }

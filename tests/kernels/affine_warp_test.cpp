@@ -32,17 +32,18 @@ int Mismatches(const cv::Mat& src, const cv::Matx23d& m, cv::Size size, uint8_t 
   cv::Mat library, ours;
   cv::warpAffine(src, library, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(border));
   int count = 0;
-  const auto compare = [&]() {
+  // Each warp writes over the complement of the library's bytes, so that a
+  // pixel it leaves unwritten differs too.
+  const auto compare = [&](const auto& warp) {
+    cv::bitwise_not(library, ours);
+    warp();
     if (ours.size() != library.size() || ours.type() != library.type()) return -1;
     return cv::countNonZero(ours != library);
   };
-  WarpAffineLinear8uScalar(src, ours, m, size, border);
-  count += compare();
+  count += compare([&] { WarpAffineLinear8uScalar(src, ours, m, size, border); });
   for (const KernelSet& kernels : AvailableKernelSets()) {
-    WarpAffineLinear8u(src, ours, m, size, border, kernels);
-    count += compare();
-    WarpAffineLinear8u(src, quads, ours, m, size, border, kernels);
-    count += compare();
+    count += compare([&] { WarpAffineLinear8u(src, ours, m, size, border, kernels); });
+    count += compare([&] { WarpAffineLinear8u(src, quads, ours, m, size, border, kernels); });
   }
   return count;
 }
@@ -217,6 +218,7 @@ TEST(AffineWarp, TouchesNothingOutsideItsImages) {
         cv::Mat library, out(size, CV_8UC1, outPixels.data());
         cv::warpAffine(src, library, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(77));
         for (const KernelSet& kernels : AvailableKernelSets()) {
+          cv::bitwise_not(library, out);  // a pixel left unwritten differs
           WarpAffineLinear8u(src, quads.data(), out, m, size, 77, kernels);
           ASSERT_EQ(out.data, outPixels.data());
           ASSERT_EQ(cv::countNonZero(out != library), 0) << kernels.name << " " << size;
