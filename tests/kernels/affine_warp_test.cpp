@@ -32,17 +32,18 @@ int Mismatches(const cv::Mat& src, const cv::Matx23d& m, cv::Size size, uint8_t 
   cv::Mat library, ours;
   cv::warpAffine(src, library, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(border));
   int count = 0;
-  const auto compare = [&]() {
+  // Each warp writes over the complement of the library's bytes, so that a
+  // pixel it leaves unwritten differs too.
+  const auto compare = [&](const auto& warp) {
+    cv::bitwise_not(library, ours);
+    warp();
     if (ours.size() != library.size() || ours.type() != library.type()) return -1;
     return cv::countNonZero(ours != library);
   };
-  WarpAffineLinear8uScalar(src, ours, m, size, border);
-  count += compare();
+  count += compare([&] { WarpAffineLinear8uScalar(src, ours, m, size, border); });
   for (const KernelSet& kernels : AvailableKernelSets()) {
-    WarpAffineLinear8u(src, ours, m, size, border, kernels);
-    count += compare();
-    WarpAffineLinear8u(src, quads, ours, m, size, border, kernels);
-    count += compare();
+    count += compare([&] { WarpAffineLinear8u(src, ours, m, size, border, kernels); });
+    count += compare([&] { WarpAffineLinear8u(src, quads, ours, m, size, border, kernels); });
   }
   return count;
 }
@@ -91,6 +92,36 @@ TEST(AffineWarp, WholePixelShiftsAndTheEdgesOfTheSource) {
       EXPECT_EQ(Mismatches(src, shift, cv::Size(3, 2), 200), 0);
     }
   }
+}
+
+TEST(AffineWarp, EdgesCrossedAtEveryPixelOfAVectorStep) {
+  // Rows wholly inside the source, rows that cross an edge and rows wholly
+  // outside in one destination: each edge of the source is put at every
+  // destination column or row near a vector step's pixels, so that a step
+  // holds pixels inside, across the edge and outside in every mix, in rows of
+  // every tail length. Slight turns make the crossing move along the
+  // destination.
+  cv::RNG rng(12);
+  const cv::Mat src = RandomImage(37, 45, rng);
+  int cases = 0;
+  for (const double angle : {0.0, 0.4, -0.6, 180.3, 89.8}) {
+    for (int width = 4; width <= 40; width += 3) {
+      for (int edge = -2; edge <= width + 1; ++edge) {
+        const cv::Matx23d m = cv::getRotationMatrix2D(cv::Point2f(22.3f, 18.6f), angle, 1.0);
+        // The source's left edge, then its right edge, near destination column `edge`.
+        for (const double tx : {edge + 0.375, edge - src.cols - 0.625}) {
+          const cv::Matx23d shifted(m(0, 0), m(0, 1), m(0, 2) + tx, m(1, 0), m(1, 1), m(1, 2) + 0.25 * edge);
+          ASSERT_EQ(Mismatches(src, shifted, cv::Size(width, 9), 201), 0) << angle << " " << width << " " << tx;
+          // The same along a destination column, against the top and bottom edges.
+          const cv::Matx23d down(m(0, 0), m(0, 1), m(0, 2) + 0.25 * edge, m(1, 0), m(1, 1),
+                                 m(1, 2) + (tx > 0 ? tx : edge - src.rows - 0.625));
+          ASSERT_EQ(Mismatches(src, down, cv::Size(width, width + 2), 3), 0) << angle << " " << width << " " << tx;
+          ++cases;
+        }
+      }
+    }
+  }
+  EXPECT_GT(cases, 1000);
 }
 
 TEST(AffineWarp, DegenerateAndFarReachingMatrices) {
@@ -187,6 +218,7 @@ TEST(AffineWarp, TouchesNothingOutsideItsImages) {
         cv::Mat library, out(size, CV_8UC1, outPixels.data());
         cv::warpAffine(src, library, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(77));
         for (const KernelSet& kernels : AvailableKernelSets()) {
+          cv::bitwise_not(library, out);  // a pixel left unwritten differs
           WarpAffineLinear8u(src, quads.data(), out, m, size, 77, kernels);
           ASSERT_EQ(out.data, outPixels.data());
           ASSERT_EQ(cv::countNonZero(out != library), 0) << kernels.name << " " << size;

@@ -94,6 +94,7 @@ TEST(KernelSets, WarpEqualsTheLibrary) {
       const uint8_t border = static_cast<uint8_t>(width % 2 ? 255 : 0);
       cv::Mat library, ours;
       cv::warpAffine(src, library, m, size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(border));
+      cv::bitwise_not(library, ours);  // a pixel left unwritten differs
       WarpAffineLinear8u(src, ours, m, size, border, set);
       ASSERT_EQ(cv::countNonZero(ours != library), 0) << set.name << ", width " << width << ", angle " << angle;
     }
