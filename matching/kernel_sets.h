@@ -42,6 +42,22 @@ struct PairCorrelationJob {
   int resultRows, resultCols;
 };
 
+// Raw correlation of a template over byte rows, row-sum form, for the pair
+// kernel that forms pixel pairs from the rows as it reads them: every row is
+// readable for kPairRowSlack bytes past its end, and the template comes as
+// column pairs (as in PairCorrelationJob) between kPairRowPadding zero rows
+// above and below, `templPairs` pointing at its first row.
+constexpr int kPairRowPadding = 6;
+constexpr int kPairRowSlack = 32;
+struct PairRowJob {
+  const uint8_t* const* rows;
+  const uint32_t* templPairs;
+  int templRows, templCols;
+  float* result;
+  size_t resultStep;
+  int resultRows, resultCols;
+};
+
 // The template's statistics in the Pearson normalisation.
 struct NormalisationTerms {
   double mean, invArea, norm;
@@ -86,7 +102,7 @@ struct KernelSet {
   int pairBlock = 1;  // placements the pair kernels compute together
   // The row sums' form: one of the two, as suits the instruction set.
   void (*rowCorrelation)(const RowCorrelationJob&) = nullptr;
-  void (*pairRowCorrelation)(const PairCorrelationJob&) = nullptr;
+  void (*pairRowCorrelation)(const PairRowJob&) = nullptr;
   // Whole-template exact sums (templates up to 256 pixels).
   void (*exactCorrelation)(const PairCorrelationJob&) = nullptr;
   void (*normaliseRow)(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,

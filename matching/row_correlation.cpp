@@ -1,9 +1,10 @@
 // The refinement's raw correlation: every cell is the float sum of the
 // template's exact integer row sums, added in row order.
 //
-// The vector forms (matching/simd_kernels.h) either run over the pixel-pair
-// image of the exact kernel, a lane of placements per multiply-add, with one
-// float conversion and addition per row and placement; or, where the
+// The vector forms (matching/simd_kernels.h) either multiply pixel pairs
+// formed from the image rows as they are read, a lane of placements per
+// multiply-add, with one float conversion and addition per row and
+// placement; or, where the
 // processor has a byte dot product, take four neighbouring placements at
 // once and multiply each template row a vector at a time.
 #include <algorithm>
@@ -25,6 +26,38 @@ void PrepareResult(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) 
   if (result.dims != 2 || result.type() != CV_32FC1 || result.rows != rows || result.cols != cols || result.empty()) {
     result.create(rows, cols, CV_32FC1);
   }
+}
+
+// The row-sum pair kernel's job: the image's rows, the last ones (those whose
+// slack would pass the image's end) as zero-padded copies, and the template's
+// pairs between zero rows.
+PairRowJob PreparePairRowJob(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers) {
+  const size_t pairsPerRow = (templ.cols + 1) / 2;
+  const size_t padding = kPairRowPadding * pairsPerRow;
+  uint32_t* templPairs = buffers.templPairs.Get(templ.rows * pairsPerRow + 2 * padding);
+  std::fill(templPairs, templPairs + padding, 0u);
+  FillTemplatePairs(templ, templPairs + padding);
+  std::fill(templPairs + padding + templ.rows * pairsPerRow, templPairs + 2 * padding + templ.rows * pairsPerRow, 0u);
+  const uint8_t** rows = buffers.rows.Get(image.rows);
+  const size_t step = image.step[0];
+  int copied = 0;
+  while (copied < image.rows && static_cast<size_t>(copied) * step < static_cast<size_t>(kPairRowSlack)) ++copied;
+  const size_t copyStep = image.cols + static_cast<size_t>(kPairRowSlack);
+  uint8_t* copies = buffers.lastRows.Get(copied * copyStep);
+  for (int y = 0; y < image.rows; ++y) {
+    const int copy = y - (image.rows - copied);
+    if (copy < 0) {
+      rows[y] = image.ptr<uint8_t>(y);
+      continue;
+    }
+    uint8_t* row = copies + copy * copyStep;
+    std::copy(image.ptr<uint8_t>(y), image.ptr<uint8_t>(y) + image.cols, row);
+    std::fill(row + image.cols, row + copyStep, 0);
+    rows[y] = row;
+  }
+  return PairRowJob{rows,        templPairs + padding, templ.rows,
+                    templ.cols,  result.ptr<float>(),  result.step[0] / sizeof(float),
+                    result.rows, result.cols};
 }
 
 }  // namespace
@@ -59,7 +92,7 @@ void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& resul
   }
   PrepareResult(image, templ, result);
   if (kernels.pairRowCorrelation != nullptr) {
-    kernels.pairRowCorrelation(PreparePairJob(image, templ, result, kernels.pairBlock, buffers));
+    kernels.pairRowCorrelation(PreparePairRowJob(image, templ, result, buffers));
     return;
   }
   kernels.rowCorrelation(RowCorrelationJob{image.data, image.step[0], templ.data, templ.step[0], templ.rows, templ.cols,

@@ -129,32 +129,6 @@ struct ExactBlock {
   }
 };
 
-// Row-sum form of a block: each row's exact sums converted to float and
-// added in row order, lane by lane as the scalar reference adds them.
-template <int Groups, int Rows>
-struct RowSumBlock {
-  static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values,
-                  size_t valueStep) {
-    Float32 cells[Rows][Groups];
-    for (int i = 0; i < Rows; ++i) {
-      for (int k = 0; k < Groups; ++k) cells[i][k] = cv::vx_setzero_f32();
-    }
-    for (int r = 0; r < h; ++r) {
-      Int32 acc[Rows][Groups];
-      for (int i = 0; i < Rows; ++i) {
-        for (int k = 0; k < Groups; ++k) acc[i][k] = cv::vx_setzero_s32();
-      }
-      AccumulateRow<Groups, Rows>(rows + r * rowStep, rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
-      for (int i = 0; i < Rows; ++i) {
-        for (int k = 0; k < Groups; ++k) cells[i][k] += cv::v_cvt_f32(acc[i][k]);
-      }
-    }
-    for (int i = 0; i < Rows; ++i) {
-      for (int k = 0; k < Groups; ++k) cv::v_store(values + i * valueStep + Int32::nlanes * k, cells[i][k]);
-    }
-  }
-};
-
 // Block<Groups, Rows> for a block of `groups` groups and `rows` rows of
 // placements (groups * rows at most 4).
 template <template <int, int> class Block>
@@ -206,7 +180,91 @@ void PairKernel(const PairCorrelationJob& job) {
 }
 
 void ExactCorrelation(const PairCorrelationJob& job) { PairKernel<ExactBlock>(job); }
-void PairRowCorrelation(const PairCorrelationJob& job) { PairKernel<RowSumBlock>(job); }
+
+// The pixel pairs (p[x], p[x + 1]) for x = 0 .. Int32::nlanes - 1, as the two
+// 16-bit halves of each lane; reads 16 bytes with AVX2, 8 without.
+inline Int16 PixelPairs(const uint8_t* p) {
+#if CV_AVX2
+  const __m128i order = _mm_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8);
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return Int16(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(bytes, order)));
+#else
+  const UInt16 pixels = cv::vx_load_expand(p);
+  UInt16 pairs, unused;
+  cv::v_zip(pixels, cv::v_rotate_right<1>(pixels), pairs, unused);
+  return cv::v_reinterpret_as_s16(pairs);
+#endif
+}
+
+// Rows neighbouring rows of placements from y0, Int32::nlanes of them from
+// x0, into `cells` (a row of lanes per row of placements). Each image row j
+// is read once: its pixel pairs meet template row j - y for every placement
+// row y at once, so that every accumulator holds an exact row sum at the end
+// of the image row and is added to its cell then, in template row order. Rows
+// of the template outside it are the zero padding, whose sums add +0.
+template <int Rows>
+void PairRowPass(const PairRowJob& job, int x0, int y0, float* cells) {
+  constexpr int lanes = Int32::nlanes;
+  const int pairsPerRow = (job.templCols + 1) / 2;
+  Float32 sums[Rows];
+  for (int y = 0; y < Rows; ++y) sums[y] = cv::vx_setzero_f32();
+  for (int j = 0; j < job.templRows + Rows - 1; ++j) {
+    const uint8_t* pixels = job.rows[y0 + j] + x0;
+    // Template row j - y of placement row y starts y rows before row j.
+    const uint32_t* coefficients = job.templPairs + static_cast<ptrdiff_t>(j) * pairsPerRow;
+    Int32 acc[Rows];
+    for (int y = 0; y < Rows; ++y) acc[y] = cv::vx_setzero_s32();
+    int p = 0;
+    // Two pairs a step, added together before the accumulator.
+    for (; p + 2 <= pairsPerRow; p += 2) {
+      const Int16 first = PixelPairs(pixels + 2 * p), second = PixelPairs(pixels + 2 * p + 2);
+      const uint32_t* column = coefficients + p;
+      for (int y = 0; y < Rows; ++y, column -= pairsPerRow) {
+        acc[y] += cv::v_dotprod(first, cv::v_reinterpret_as_s16(cv::vx_setall_u32(column[0]))) +
+                  cv::v_dotprod(second, cv::v_reinterpret_as_s16(cv::vx_setall_u32(column[1])));
+      }
+    }
+    if (p < pairsPerRow) {
+      const Int16 pairs = PixelPairs(pixels + 2 * p);
+      const uint32_t* column = coefficients + p;
+      for (int y = 0; y < Rows; ++y, column -= pairsPerRow) {
+        acc[y] += cv::v_dotprod(pairs, cv::v_reinterpret_as_s16(cv::vx_setall_u32(*column)));
+      }
+    }
+    for (int y = 0; y < Rows; ++y) sums[y] += cv::v_cvt_f32(acc[y]);
+  }
+  for (int y = 0; y < Rows; ++y) cv::v_store(cells + y * lanes, sums[y]);
+}
+
+// The row-sum kernel: passes of up to kPairRowPadding + 1 rows of placements,
+// a lane of placements wide; a map's last pass starts higher when fewer rows
+// are left, computing some again to the same bytes. A group's lanes past the
+// map read pixels of the slack and are dropped.
+void PairRowCorrelation(const PairRowJob& job) {
+  constexpr int lanes = Int32::nlanes;
+  constexpr int passRows = kPairRowPadding + 1;
+  float cells[passRows * lanes];
+  const int rows = job.resultRows < passRows ? job.resultRows : passRows;
+  for (int x0 = 0; x0 < job.resultCols; x0 += lanes) {
+    const int count = job.resultCols - x0 < lanes ? job.resultCols - x0 : lanes;
+    for (int y = 0; y < job.resultRows; y += rows) {
+      const int y0 = y < job.resultRows - rows ? y : job.resultRows - rows;
+      switch (rows) {
+        case 1: PairRowPass<1>(job, x0, y0, cells); break;
+        case 2: PairRowPass<2>(job, x0, y0, cells); break;
+        case 3: PairRowPass<3>(job, x0, y0, cells); break;
+        case 4: PairRowPass<4>(job, x0, y0, cells); break;
+        case 5: PairRowPass<5>(job, x0, y0, cells); break;
+        case 6: PairRowPass<6>(job, x0, y0, cells); break;
+        default: PairRowPass<passRows>(job, x0, y0, cells); break;
+      }
+      for (int i = 0; i < rows; ++i) {
+        float* out = job.result + (y0 + i) * job.resultStep + x0;
+        for (int k = 0; k < count; ++k) out[k] = cells[i * lanes + k];
+      }
+    }
+  }
+}
 
 #if !CV_AVX2
 // Lane j's two upper taps u[0], u[1] into `top` and its two lower ones l[0],
