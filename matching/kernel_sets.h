@@ -44,10 +44,8 @@ struct PairCorrelationJob {
 
 // Raw correlation of a template over byte rows, row-sum form, for the pair
 // kernel that forms pixel pairs from the rows as it reads them: every row is
-// readable for kPairRowSlack bytes past its end, and the template comes as
-// column pairs (as in PairCorrelationJob) between kPairRowPadding zero rows
-// above and below, `templPairs` pointing at its first row.
-constexpr int kPairRowPadding = 6;
+// readable for kPairRowSlack bytes past its end; the template comes as its
+// column pairs (as in PairCorrelationJob).
 constexpr int kPairRowSlack = 32;
 struct PairRowJob {
   const uint8_t* const* rows;

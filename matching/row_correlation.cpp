@@ -29,15 +29,11 @@ void PrepareResult(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) 
 }
 
 // The row-sum pair kernel's job: the image's rows, the last ones (those whose
-// slack would pass the image's end) as zero-padded copies, and the template's
-// pairs between zero rows.
+// slack would pass the image's end) as zero-padded copies, and the
+// template's pairs.
 PairRowJob PreparePairRowJob(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers) {
-  const size_t pairsPerRow = (templ.cols + 1) / 2;
-  const size_t padding = kPairRowPadding * pairsPerRow;
-  uint32_t* templPairs = buffers.templPairs.Get(templ.rows * pairsPerRow + 2 * padding);
-  std::fill(templPairs, templPairs + padding, 0u);
-  FillTemplatePairs(templ, templPairs + padding);
-  std::fill(templPairs + padding + templ.rows * pairsPerRow, templPairs + 2 * padding + templ.rows * pairsPerRow, 0u);
+  uint32_t* templPairs = buffers.templPairs.Get(static_cast<size_t>(templ.rows) * ((templ.cols + 1) / 2));
+  FillTemplatePairs(templ, templPairs);
   const uint8_t** rows = buffers.rows.Get(image.rows);
   const size_t step = image.step[0];
   int copied = 0;
@@ -55,8 +51,8 @@ PairRowJob PreparePairRowJob(const cv::Mat& image, const cv::Mat& templ, cv::Mat
     std::fill(row + image.cols, row + copyStep, 0);
     rows[y] = row;
   }
-  return PairRowJob{rows,        templPairs + padding, templ.rows,
-                    templ.cols,  result.ptr<float>(),  result.step[0] / sizeof(float),
+  return PairRowJob{rows,        templPairs,          templ.rows,
+                    templ.cols,  result.ptr<float>(), result.step[0] / sizeof(float),
                     result.rows, result.cols};
 }
 
