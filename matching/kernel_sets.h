@@ -97,7 +97,7 @@ struct WarpJob {
 
 struct KernelSet {
   const char* name = "scalar";
-  int pairBlock = 1;  // placements the pair kernels compute together
+  int pairBlock = 1;  // placements the exact kernel computes together
   // The row sums' form: one of the two, as suits the instruction set.
   void (*rowCorrelation)(const RowCorrelationJob&) = nullptr;
   void (*pairRowCorrelation)(const PairRowJob&) = nullptr;
