@@ -181,6 +181,7 @@ void PairKernel(const PairCorrelationJob& job) {
 
 void ExactCorrelation(const PairCorrelationJob& job) { PairKernel<ExactBlock>(job); }
 
+#ifndef CORVINA_DOT_ACCUMULATE
 // The pixel pairs (p[x], p[x + 1]) for x = 0 .. Int32::nlanes - 1, as the two
 // 16-bit halves of each lane; reads 16 bytes with AVX2, 8 without.
 inline Int16 PixelPairs(const uint8_t* p) {
@@ -276,6 +277,8 @@ void PairRowCorrelation(const PairRowJob& job) {
     }
   }
 }
+
+#endif
 
 #if !CV_AVX2
 // Lane j's two upper taps u[0], u[1] into `top` and its two lower ones l[0],
