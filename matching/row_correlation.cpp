@@ -4,9 +4,9 @@
 // The vector forms (matching/simd_kernels.h) either multiply pixel pairs
 // formed from the image rows as they are read, a lane of placements per
 // multiply-add, with one float conversion and addition per row and
-// placement; or, where the
-// processor has a byte dot product, take four neighbouring placements at
-// once and multiply each template row a vector at a time.
+// placement; or, where the processor has a byte dot product, take four
+// neighbouring placements at once and multiply each template row a vector
+// at a time.
 #include <algorithm>
 
 #include "matching/correlation_kernels.h"
