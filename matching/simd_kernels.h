@@ -129,6 +129,32 @@ struct ExactBlock {
   }
 };
 
+// Row-sum form of a block: each row's exact sums converted to float and
+// added in row order, lane by lane as the scalar reference adds them.
+template <int Groups, int Rows>
+struct RowSumBlock {
+  static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values,
+                  size_t valueStep) {
+    Float32 cells[Rows][Groups];
+    for (int i = 0; i < Rows; ++i) {
+      for (int k = 0; k < Groups; ++k) cells[i][k] = cv::vx_setzero_f32();
+    }
+    for (int r = 0; r < h; ++r) {
+      Int32 acc[Rows][Groups];
+      for (int i = 0; i < Rows; ++i) {
+        for (int k = 0; k < Groups; ++k) acc[i][k] = cv::vx_setzero_s32();
+      }
+      AccumulateRow<Groups, Rows>(rows + r * rowStep, rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
+      for (int i = 0; i < Rows; ++i) {
+        for (int k = 0; k < Groups; ++k) cells[i][k] += cv::v_cvt_f32(acc[i][k]);
+      }
+    }
+    for (int i = 0; i < Rows; ++i) {
+      for (int k = 0; k < Groups; ++k) cv::v_store(values + i * valueStep + Int32::nlanes * k, cells[i][k]);
+    }
+  }
+};
+
 // Block<Groups, Rows> for a block of `groups` groups and `rows` rows of
 // placements (groups * rows at most 4).
 template <template <int, int> class Block>
@@ -181,20 +207,22 @@ void PairKernel(const PairCorrelationJob& job) {
 
 void ExactCorrelation(const PairCorrelationJob& job) { PairKernel<ExactBlock>(job); }
 
-#ifndef CORVINA_DOT_ACCUMULATE
-// The pixel pairs (p[x], p[x + 1]) for x = 0 .. Int32::nlanes - 1, as the two
-// 16-bit halves of each lane; reads 16 bytes with AVX2, 8 without.
-inline Int16 PixelPairs(const uint8_t* p) {
+#if !CV_AVX2 && !defined(CORVINA_DOT_ACCUMULATE)
+// The row-sum kernel of the sets without AVX2, over the pair image: a map
+// row of the refinement takes two groups of four placements, and blocks of
+// them sharing each broadcast template pair measured faster with SSE2 than
+// pairs formed from the rows (AVX2's form below), whose broadcasts serve one
+// multiply-add each.
+void PairRowCorrelation(const PairCorrelationJob& job) { PairKernel<RowSumBlock>(job); }
+#endif
+
 #if CV_AVX2
+// The pixel pairs (p[x], p[x + 1]) for x = 0 .. 7, as the two 16-bit halves
+// of each lane; reads 16 bytes.
+inline Int16 PixelPairs(const uint8_t* p) {
   const __m128i order = _mm_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8);
   const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   return Int16(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(bytes, order)));
-#else
-  const UInt16 pixels = cv::vx_load_expand(p);
-  UInt16 pairs, unused;
-  cv::v_zip(pixels, cv::v_rotate_right<1>(pixels), pairs, unused);
-  return cv::v_reinterpret_as_s16(pairs);
-#endif
 }
 
 // One image row's exact sums against Count template rows, added to the
@@ -232,7 +260,7 @@ constexpr int kPassRows = 7;
 // Int32::nlanes of them from x0, into `cells`, a row of lanes per row of
 // placements. Image row y0 + j serves template row j - y of every placement
 // row y that has one, so each cell takes its row sums in template row order.
-void PairRowPass(const PairRowJob& job, int x0, int y0, int rows, float* cells) {
+void RowPairsPass(const RowPairsJob& job, int x0, int y0, int rows, float* cells) {
   constexpr int lanes = Int32::nlanes;
   const int pairsPerRow = (job.templCols + 1) / 2;
   Float32 sums[kPassRows];
@@ -261,7 +289,7 @@ void PairRowPass(const PairRowJob& job, int x0, int y0, int rows, float* cells) 
 // placements wide; a map's last pass starts higher when fewer rows are left,
 // computing some again to the same bytes. A group's lanes past the map read
 // pixels of the slack and are dropped.
-void PairRowCorrelation(const PairRowJob& job) {
+void RowPairsCorrelation(const RowPairsJob& job) {
   constexpr int lanes = Int32::nlanes;
   float cells[kPassRows * lanes];
   const int rows = job.resultRows < kPassRows ? job.resultRows : kPassRows;
@@ -269,7 +297,7 @@ void PairRowCorrelation(const PairRowJob& job) {
     const int count = job.resultCols - x0 < lanes ? job.resultCols - x0 : lanes;
     for (int y = 0; y < job.resultRows; y += rows) {
       const int y0 = y < job.resultRows - rows ? y : job.resultRows - rows;
-      PairRowPass(job, x0, y0, rows, cells);
+      RowPairsPass(job, x0, y0, rows, cells);
       for (int i = 0; i < rows; ++i) {
         float* out = job.result + (y0 + i) * job.resultStep + x0;
         for (int k = 0; k < count; ++k) out[k] = cells[i * lanes + k];
@@ -518,6 +546,8 @@ KernelSet Kernels() {
   set.pairBlock = 4 * Int32::nlanes;
 #ifdef CORVINA_DOT_ACCUMULATE
   set.rowCorrelation = RowCorrelation;
+#elif CV_AVX2
+  set.rowPairsCorrelation = RowPairsCorrelation;
 #else
   set.pairRowCorrelation = PairRowCorrelation;
 #endif

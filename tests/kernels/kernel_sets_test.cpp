@@ -24,7 +24,9 @@ TEST(KernelSets, TheWidestAvailableSetIsTheActiveOne) {
   EXPECT_STREQ(sets.front().name, "baseline");
   EXPECT_STREQ(ActiveKernels().name, sets.back().name);
   for (const KernelSet& set : sets) {
-    EXPECT_TRUE((set.rowCorrelation == nullptr) != (set.pairRowCorrelation == nullptr)) << set.name;
+    const int rowForms =
+        (set.rowCorrelation != nullptr) + (set.pairRowCorrelation != nullptr) + (set.rowPairsCorrelation != nullptr);
+    EXPECT_EQ(rowForms, 1) << set.name;
     EXPECT_NE(set.exactCorrelation, nullptr) << set.name;
     EXPECT_NE(set.warp, nullptr) << set.name;
     EXPECT_NE(set.normaliseRow, nullptr) << set.name;
