@@ -100,6 +100,53 @@ void WindowSumsRow(const uint32_t* columns, int width, int placements, double* o
 }
 #endif
 
+// Sums and square sums of the columns first .. first + width - 1 over the
+// image's first `height` rows.
+void ColumnSums(const cv::Mat& image, int first, int width, int height, uint32_t* sums, uint32_t* squares) {
+  int x = 0;
+#if CV_SIMD128
+  // Sixteen columns a step, summed in registers over all the rows: sums of
+  // at most kNarrowSumsMaxHeight bytes fit 16 bits, and each square of a byte
+  // does. A last step over the final sixteen columns computes some again.
+  constexpr int kNarrowSumsMaxHeight = 257;  // 65535 / 255
+  if (height <= kNarrowSumsMaxHeight && width >= 16) {
+    const uint8_t* top = image.ptr<uint8_t>(0) + first;
+    const size_t step = image.step[0];
+    for (;; x = std::min(x + 16, width - 16)) {
+      cv::v_uint16x8 s0 = cv::v_setzero_u16(), s1 = s0;
+      cv::v_uint32x4 q0 = cv::v_setzero_u32(), q1 = q0, q2 = q0, q3 = q0;
+      for (int r = 0; r < height; ++r) {
+        cv::v_uint16x8 a0, a1;
+        cv::v_expand(cv::v_load(top + r * step + x), a0, a1);
+        s0 += a0;
+        s1 += a1;
+        cv::v_uint32x4 e0, e1, e2, e3;
+        cv::v_expand(cv::v_mul_wrap(a0, a0), e0, e1);
+        cv::v_expand(cv::v_mul_wrap(a1, a1), e2, e3);
+        q0 += e0, q1 += e1, q2 += e2, q3 += e3;
+      }
+      cv::v_uint32x4 c0, c1, c2, c3;
+      cv::v_expand(s0, c0, c1);
+      cv::v_expand(s1, c2, c3);
+      cv::v_store(sums + x, c0), cv::v_store(sums + x + 4, c1), cv::v_store(sums + x + 8, c2);
+      cv::v_store(sums + x + 12, c3);
+      cv::v_store(squares + x, q0), cv::v_store(squares + x + 4, q1), cv::v_store(squares + x + 8, q2);
+      cv::v_store(squares + x + 12, q3);
+      if (x + 16 == width) return;
+    }
+  }
+#endif
+  std::fill(sums + x, sums + width, 0u);
+  std::fill(squares + x, squares + width, 0u);
+  for (int r = 0; r < height; ++r) {
+    const uint8_t* row = image.ptr<uint8_t>(r) + first;
+    for (int c = x; c < width; ++c) {
+      sums[c] += row[c];
+      squares[c] += row[c] * row[c];
+    }
+  }
+}
+
 }  // namespace
 
 void PlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* squareSums, uint32_t* columns) {
@@ -118,15 +165,7 @@ void PlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* s
   for (int first = 0; first < cols; first += kPlacementStrip) {
     const int placements = std::min(kPlacementStrip, cols - first);
     const int width = placements + templ.width - 1;
-    std::fill(columnSums, columnSums + width, 0u);
-    std::fill(columnSquares, columnSquares + width, 0u);
-    for (int r = 0; r < templ.height; ++r) {
-      const uint8_t* row = image.ptr<uint8_t>(r) + first;
-      for (int x = 0; x < width; ++x) {
-        columnSums[x] += row[x];
-        columnSquares[x] += row[x] * row[x];
-      }
-    }
+    ColumnSums(image, first, width, templ.height, columnSums, columnSquares);
     for (int y = 0; y < rows; ++y) {
       if (y > 0) {
         // The columns drop the row above the placements and take the new
@@ -190,10 +229,13 @@ void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result,
   PlacementSums(image, templ.size(), sums, squareSums, columns);
   const NormalisationTerms terms{templData->templMean[level][0], templData->invArea[level],
                                  templData->templNorm[level]};
-  for (int y = 0; y < result.rows; ++y) {
-    float* cells = result.ptr<float>(y);
-    const size_t offset = static_cast<size_t>(y) * result.cols;
-    NormaliseRow(cells, sums + offset, squareSums + offset, terms, result.cols, cells);
+  // A continuous map is one row of cells, as its sums are.
+  const int rows = result.isContinuous() ? 1 : result.rows;
+  const int width = static_cast<int>(cells / rows);
+  for (int y = 0; y < rows; ++y) {
+    float* row = result.ptr<float>(y);
+    const size_t offset = static_cast<size_t>(y) * width;
+    NormaliseRow(row, sums + offset, squareSums + offset, terms, width, row);
   }
 }
 

@@ -40,6 +40,10 @@ void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& 
                            const KernelSet& kernels);
 void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 
+// The column pairs of `templ` (see PairCorrelationJob) into `templPairs`,
+// (templ.cols + 1) / 2 a row.
+void FillTemplatePairs(const cv::Mat& templ, uint32_t* templPairs);
+
 // The pair image of `image` and the template's column pairs in `buffers`, as
 // a pair kernel of `block` placements reads them into `result` (already of
 // the placements' size).

@@ -48,16 +48,8 @@ void FillPairImage(const cv::Mat& image, int pairsPerRow, int16_t* pairs) {
 
 }  // namespace
 
-PairCorrelationJob PreparePairJob(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, int block,
-                                  CorrelationBuffers& buffers) {
-  // Pairs a block may read: placements up to the last block's end plus the
-  // template width.
-  const int blocks = (result.cols + block - 1) / block;
-  const int pairsPerRow = blocks * block + templ.cols + 2;
-  int16_t* pairs = buffers.pairs.Get(static_cast<size_t>(image.rows) * pairsPerRow * 2);
-  FillPairImage(image, pairsPerRow, pairs);
+void FillTemplatePairs(const cv::Mat& templ, uint32_t* templPairs) {
   const int templPairsPerRow = (templ.cols + 1) / 2;
-  uint32_t* templPairs = buffers.templPairs.Get(static_cast<size_t>(templ.rows) * templPairsPerRow);
   for (int r = 0; r < templ.rows; ++r) {
     const uint8_t* t = templ.ptr<uint8_t>(r);
     uint32_t* rowPairs = templPairs + static_cast<size_t>(r) * templPairsPerRow;
@@ -76,6 +68,18 @@ PairCorrelationJob PreparePairJob(const cv::Mat& image, const cv::Mat& templ, cv
       rowPairs[c / 2] = t[c] | (c + 1 < templ.cols ? static_cast<uint32_t>(t[c + 1]) << 16 : 0u);
     }
   }
+}
+
+PairCorrelationJob PreparePairJob(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, int block,
+                                  CorrelationBuffers& buffers) {
+  // Pairs a block may read: placements up to the last block's end plus the
+  // template width.
+  const int blocks = (result.cols + block - 1) / block;
+  const int pairsPerRow = blocks * block + templ.cols + 2;
+  int16_t* pairs = buffers.pairs.Get(static_cast<size_t>(image.rows) * pairsPerRow * 2);
+  FillPairImage(image, pairsPerRow, pairs);
+  uint32_t* templPairs = buffers.templPairs.Get(static_cast<size_t>(templ.rows) * ((templ.cols + 1) / 2));
+  FillTemplatePairs(templ, templPairs);
   return PairCorrelationJob{pairs,
                             static_cast<size_t>(pairsPerRow) * 2,
                             templPairs,

@@ -42,6 +42,20 @@ struct PairCorrelationJob {
   int resultRows, resultCols;
 };
 
+// Raw correlation of a template over byte rows, row-sum form, for the
+// kernel that forms the pixel pairs of each row as it reads it: every row is
+// readable for kRowPairsSlack bytes past its end; the template comes as its
+// column pairs (as in PairCorrelationJob).
+constexpr int kRowPairsSlack = 32;
+struct RowPairsJob {
+  const uint8_t* const* rows;
+  const uint32_t* templPairs;
+  int templRows, templCols;
+  float* result;
+  size_t resultStep;
+  int resultRows, resultCols;
+};
+
 // The template's statistics in the Pearson normalisation.
 struct NormalisationTerms {
   double mean, invArea, norm;
@@ -83,10 +97,11 @@ struct WarpJob {
 
 struct KernelSet {
   const char* name = "scalar";
-  int pairBlock = 1;  // placements the pair kernels compute together
-  // The row sums' form: one of the two, as suits the instruction set.
+  int pairBlock = 1;  // placements the pair-image kernels compute together
+  // The row sums' form: one of the three, as suits the instruction set.
   void (*rowCorrelation)(const RowCorrelationJob&) = nullptr;
   void (*pairRowCorrelation)(const PairCorrelationJob&) = nullptr;
+  void (*rowPairsCorrelation)(const RowPairsJob&) = nullptr;
   // Whole-template exact sums (templates up to 256 pixels).
   void (*exactCorrelation)(const PairCorrelationJob&) = nullptr;
   void (*normaliseRow)(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,

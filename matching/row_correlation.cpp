@@ -1,11 +1,12 @@
 // The refinement's raw correlation: every cell is the float sum of the
 // template's exact integer row sums, added in row order.
 //
-// The vector forms (matching/simd_kernels.h) either run over the pixel-pair
-// image of the exact kernel, a lane of placements per multiply-add, with one
-// float conversion and addition per row and placement; or, where the
-// processor has a byte dot product, take four neighbouring placements at
-// once and multiply each template row a vector at a time.
+// The vector forms (matching/simd_kernels.h) multiply pixel pairs, a lane of
+// placements per multiply-add, with one float conversion and addition per
+// row and placement: with 128-bit vectors over the pixel-pair image of the
+// exact kernel, with AVX2 forming each image row's pairs as it reads them.
+// Where the processor has a byte dot product, they take four neighbouring
+// placements at once and multiply each template row a vector at a time.
 #include <algorithm>
 
 #include "matching/correlation_kernels.h"
@@ -25,6 +26,35 @@ void PrepareResult(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) 
   if (result.dims != 2 || result.type() != CV_32FC1 || result.rows != rows || result.cols != cols || result.empty()) {
     result.create(rows, cols, CV_32FC1);
   }
+}
+
+// The row-pairs kernel's job: the image's rows, the last ones (those whose
+// slack would pass the image's end) as zero-padded copies, and the
+// template's pairs.
+RowPairsJob PrepareRowPairsJob(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
+                               CorrelationBuffers& buffers) {
+  uint32_t* templPairs = buffers.templPairs.Get(static_cast<size_t>(templ.rows) * ((templ.cols + 1) / 2));
+  FillTemplatePairs(templ, templPairs);
+  const uint8_t** rows = buffers.rows.Get(image.rows);
+  const size_t step = image.step[0];
+  int copied = 0;
+  while (copied < image.rows && static_cast<size_t>(copied) * step < static_cast<size_t>(kRowPairsSlack)) ++copied;
+  const size_t copyStep = image.cols + static_cast<size_t>(kRowPairsSlack);
+  uint8_t* copies = buffers.lastRows.Get(copied * copyStep);
+  for (int y = 0; y < image.rows; ++y) {
+    const int copy = y - (image.rows - copied);
+    if (copy < 0) {
+      rows[y] = image.ptr<uint8_t>(y);
+      continue;
+    }
+    uint8_t* row = copies + copy * copyStep;
+    std::copy(image.ptr<uint8_t>(y), image.ptr<uint8_t>(y) + image.cols, row);
+    std::fill(row + image.cols, row + copyStep, 0);
+    rows[y] = row;
+  }
+  return RowPairsJob{rows,        templPairs,          templ.rows,
+                     templ.cols,  result.ptr<float>(), result.step[0] / sizeof(float),
+                     result.rows, result.cols};
 }
 
 }  // namespace
@@ -52,12 +82,17 @@ void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat&
 
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,
                       const KernelSet& kernels) {
-  const bool vectorForm = kernels.rowCorrelation != nullptr || kernels.pairRowCorrelation != nullptr;
+  const bool vectorForm = kernels.rowCorrelation != nullptr || kernels.pairRowCorrelation != nullptr ||
+                          kernels.rowPairsCorrelation != nullptr;
   if (!vectorForm || templ.cols > kRowCorrelationMaxWidth) {
     CrossCorrelate8uScalar(image, templ, result);
     return;
   }
   PrepareResult(image, templ, result);
+  if (kernels.rowPairsCorrelation != nullptr) {
+    kernels.rowPairsCorrelation(PrepareRowPairsJob(image, templ, result, buffers));
+    return;
+  }
   if (kernels.pairRowCorrelation != nullptr) {
     kernels.pairRowCorrelation(PreparePairJob(image, templ, result, kernels.pairBlock, buffers));
     return;

@@ -27,7 +27,6 @@ using UInt8 = cv::v_uint8;
 using Int16 = cv::v_int16;
 using UInt32 = cv::v_uint32;
 using Int32 = cv::v_int32;
-
 using Float32 = cv::v_float32;
 
 #ifdef CORVINA_DOT_ACCUMULATE
@@ -205,7 +204,107 @@ void PairKernel(const PairCorrelationJob& job) {
 }
 
 void ExactCorrelation(const PairCorrelationJob& job) { PairKernel<ExactBlock>(job); }
+
+#if !CV_AVX2 && !defined(CORVINA_DOT_ACCUMULATE)
+// The row-sum kernel of the sets without AVX2, over the pair image: a map
+// row of the refinement takes two groups of four placements, and blocks of
+// them sharing each broadcast template pair measured faster with SSE2 than
+// pairs formed from the rows (AVX2's form below), whose broadcasts serve one
+// multiply-add each.
 void PairRowCorrelation(const PairCorrelationJob& job) { PairKernel<RowSumBlock>(job); }
+#endif
+
+#if CV_AVX2
+// The pixel pairs (p[x], p[x + 1]) for x = 0 .. 7, as the two 16-bit halves
+// of each lane; reads 16 bytes.
+inline Int16 PixelPairs(const uint8_t* p) {
+  const __m128i order = _mm_setr_epi8(0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7, 8);
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return Int16(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(bytes, order)));
+}
+
+// One image row's exact sums against Count template rows, added to the
+// float cells of Count neighbouring rows of placements: the row's pixel
+// pairs are formed once and meet the template row of each placement row,
+// the first at `coefficients` and each next one a template row higher.
+template <int Count>
+void AddRowSums(const uint8_t* pixels, const uint32_t* coefficients, int pairsPerRow, Float32* cells) {
+  Int32 acc[Count];
+  for (int i = 0; i < Count; ++i) acc[i] = cv::vx_setzero_s32();
+  int p = 0;
+  // Two pairs a step, added together before the accumulator.
+  for (; p + 2 <= pairsPerRow; p += 2) {
+    const Int16 first = PixelPairs(pixels + 2 * p), second = PixelPairs(pixels + 2 * p + 2);
+    const uint32_t* column = coefficients + p;
+    for (int i = 0; i < Count; ++i, column -= pairsPerRow) {
+      acc[i] += cv::v_dotprod(first, cv::v_reinterpret_as_s16(cv::vx_setall_u32(column[0]))) +
+                cv::v_dotprod(second, cv::v_reinterpret_as_s16(cv::vx_setall_u32(column[1])));
+    }
+  }
+  if (p < pairsPerRow) {
+    const Int16 pairs = PixelPairs(pixels + 2 * p);
+    const uint32_t* column = coefficients + p;
+    for (int i = 0; i < Count; ++i, column -= pairsPerRow) {
+      acc[i] += cv::v_dotprod(pairs, cv::v_reinterpret_as_s16(cv::vx_setall_u32(*column)));
+    }
+  }
+  for (int i = 0; i < Count; ++i) cells[i] += cv::v_cvt_f32(acc[i]);
+}
+
+// Rows of placements a pass of the row-sum kernel computes.
+constexpr int kPassRows = 7;
+
+// `rows` (at most kPassRows) neighbouring rows of placements from y0,
+// Int32::nlanes of them from x0, into `cells`, a row of lanes per row of
+// placements. Image row y0 + j serves template row j - y of every placement
+// row y that has one, so each cell takes its row sums in template row order.
+void RowPairsPass(const RowPairsJob& job, int x0, int y0, int rows, float* cells) {
+  constexpr int lanes = Int32::nlanes;
+  const int pairsPerRow = (job.templCols + 1) / 2;
+  Float32 sums[kPassRows];
+  for (int y = 0; y < rows; ++y) sums[y] = cv::vx_setzero_f32();
+  for (int j = 0; j < job.templRows + rows - 1; ++j) {
+    // Placement rows first .. last have a template row j - y.
+    const int first = j - job.templRows + 1 > 0 ? j - job.templRows + 1 : 0;
+    const int last = j < rows - 1 ? j : rows - 1;
+    const uint8_t* pixels = job.rows[y0 + j] + x0;
+    const uint32_t* coefficients = job.templPairs + static_cast<ptrdiff_t>(j - first) * pairsPerRow;
+    Float32* out = sums + first;
+    switch (last - first + 1) {
+      case 1: AddRowSums<1>(pixels, coefficients, pairsPerRow, out); break;
+      case 2: AddRowSums<2>(pixels, coefficients, pairsPerRow, out); break;
+      case 3: AddRowSums<3>(pixels, coefficients, pairsPerRow, out); break;
+      case 4: AddRowSums<4>(pixels, coefficients, pairsPerRow, out); break;
+      case 5: AddRowSums<5>(pixels, coefficients, pairsPerRow, out); break;
+      case 6: AddRowSums<6>(pixels, coefficients, pairsPerRow, out); break;
+      default: AddRowSums<kPassRows>(pixels, coefficients, pairsPerRow, out); break;
+    }
+  }
+  for (int y = 0; y < rows; ++y) cv::v_store(cells + y * lanes, sums[y]);
+}
+
+// The row-sum kernel: passes of up to kPassRows rows of placements, a lane of
+// placements wide; a map's last pass starts higher when fewer rows are left,
+// computing some again to the same bytes. A group's lanes past the map read
+// pixels of the slack and are dropped.
+void RowPairsCorrelation(const RowPairsJob& job) {
+  constexpr int lanes = Int32::nlanes;
+  float cells[kPassRows * lanes];
+  const int rows = job.resultRows < kPassRows ? job.resultRows : kPassRows;
+  for (int x0 = 0; x0 < job.resultCols; x0 += lanes) {
+    const int count = job.resultCols - x0 < lanes ? job.resultCols - x0 : lanes;
+    for (int y = 0; y < job.resultRows; y += rows) {
+      const int y0 = y < job.resultRows - rows ? y : job.resultRows - rows;
+      RowPairsPass(job, x0, y0, rows, cells);
+      for (int i = 0; i < rows; ++i) {
+        float* out = job.result + (y0 + i) * job.resultStep + x0;
+        for (int k = 0; k < count; ++k) out[k] = cells[i * lanes + k];
+      }
+    }
+  }
+}
+
+#endif
 #endif
 
 #if CV_SIMD_64F
@@ -247,6 +346,8 @@ KernelSet Kernels() {
   set.pairBlock = 4 * Int32::nlanes;
 #ifdef CORVINA_DOT_ACCUMULATE
   set.rowCorrelation = RowCorrelation;
+#elif CV_AVX2
+  set.rowPairsCorrelation = RowPairsCorrelation;
 #else
   set.pairRowCorrelation = PairRowCorrelation;
 #endif

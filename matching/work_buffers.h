@@ -43,8 +43,10 @@ class WorkBuffer {
 struct CorrelationBuffers {
   WorkBuffer<double> sum, sqsum;    // window sums and square sums of the placements
   WorkBuffer<uint32_t> columns;     // column sums and square sums under a strip of placements
-  WorkBuffer<int16_t> pairs;        // pixel-pair image of the pair kernels
+  WorkBuffer<int16_t> pairs;        // pixel-pair image of the pair-image kernels
   WorkBuffer<uint32_t> templPairs;  // the template's column pairs
+  WorkBuffer<const uint8_t*> rows;  // image rows as the row-pairs kernel reads them
+  WorkBuffer<uint8_t> lastRows;     // copies of the last rows with the slack that kernel reads
 
   void Trim() {
     sum.Trim();
@@ -52,9 +54,12 @@ struct CorrelationBuffers {
     columns.Trim();
     pairs.Trim();
     templPairs.Trim();
+    rows.Trim();
+    lastRows.Trim();
   }
   size_t BytesHeld() const {
-    return sum.BytesHeld() + sqsum.BytesHeld() + columns.BytesHeld() + pairs.BytesHeld() + templPairs.BytesHeld();
+    return sum.BytesHeld() + sqsum.BytesHeld() + columns.BytesHeld() + pairs.BytesHeld() + templPairs.BytesHeld() +
+           rows.BytesHeld() + lastRows.BytesHeld();
   }
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -82,6 +83,39 @@ TEST(MatchTemplate, EqualsThePearsonCoefficientOnBothKernels) {
       }
       EXPECT_LT(worst, 1e-4);  // coefficients lie in [-1, 1]
       EXPECT_GT(result.at<float>(oy, ox), 0.5f);
+    }
+  }
+}
+
+TEST(MatchTemplate, RefinementMapsHoldTheScalarPathsBytes) {
+  // Seven by seven maps over windows of the template plus six, as the
+  // refinement scores them, cell by cell against the scalar raw correlation
+  // normalised by the scalar form from cv::integral's window sums.
+  const cv::Size templates[] = {{8, 8}, {16, 16}, {15, 17}, {32, 32}, {33, 31}, {64, 64}};
+  cv::RNG rng(19);
+  CorrelationBuffers buffers;
+  for (const cv::Size& size : templates) {
+    SCOPED_TRACE(testing::Message() << size);
+    cv::Mat image = RandomImage(size.height + 6, size.width + 6, rng);
+    cv::GaussianBlur(image, image, cv::Size(3, 3), 0);
+    s_TemplData data = LearnAll(image(cv::Rect(3, 2, size.width, size.height)).clone());
+    cv::Mat scores, raw, sum, sqsum;
+    MatchTemplate(image, &data, scores, 0, true, buffers);
+    CrossCorrelate8uScalar(image, data.templPyramid[0], raw);
+    cv::integral(image, sum, sqsum, CV_64F, CV_64F);
+    const NormalisationTerms terms{data.templMean[0][0], data.invArea[0], data.templNorm[0]};
+    ASSERT_EQ(scores.size(), cv::Size(7, 7));
+    for (int y = 0; y < 7; ++y) {
+      for (int x = 0; x < 7; ++x) {
+        const auto window = [&](const cv::Mat& m) {
+          return m.at<double>(y, x) - m.at<double>(y, x + size.width) - m.at<double>(y + size.height, x) +
+                 m.at<double>(y + size.height, x + size.width);
+        };
+        const double s = window(sum), q = window(sqsum);
+        float expected;
+        NormaliseRowScalar(&raw.at<float>(y, x), &s, &q, terms, 1, &expected);
+        EXPECT_EQ(std::memcmp(&scores.at<float>(y, x), &expected, sizeof(float)), 0) << x << ", " << y;
+      }
     }
   }
 }
@@ -196,7 +230,8 @@ TEST(CCOEFF_Denominator, OvershootPastOneIsClampedAndFarOvershootZeroed) {
 TEST(PlacementSums, EqualTheDifferencesOfOpenCVsIntegralImages) {
   // Templates from one pixel to the whole image, on continuous images and on
   // a view into a wider one, in one strip of placements and several, at and
-  // past the area whose window sums 32-bit lanes hold (66051 pixels), and at
+  // past the area whose window sums 32-bit lanes hold (66051 pixels), at and
+  // past the height whose column sums 16-bit lanes hold (257 rows), and at
   // and past the height that 32-bit column sums hold, where white columns
   // reach the largest square sums.
   constexpr int kTall = kPlacementSumsMaxHeight;
@@ -217,6 +252,7 @@ TEST(PlacementSums, EqualTheDifferencesOfOpenCVsIntegralImages) {
       {{40, 2}, {551, 5}, false, 0},
       {{257, 257}, {262, 259}, true, 255},
       {{258, 257}, {260, 258}, false, 255},
+      {{17, 258}, {40, 261}, true, 255},
       {{1, kTall}, {3, kTall + 2}, true, 255},
       {{1, kTall + 1}, {3, kTall + 4}, false, 255},
   };

@@ -12,6 +12,7 @@
 
 #include "matching/correlation_kernels.h"
 #include "matching/pattern_matching.h"
+#include "support/guarded_buffer.h"
 #include "support/test_scenes.h"
 
 using namespace templateMatching;
@@ -23,7 +24,9 @@ TEST(KernelSets, TheWidestAvailableSetIsTheActiveOne) {
   EXPECT_STREQ(sets.front().name, "baseline");
   EXPECT_STREQ(ActiveKernels().name, sets.back().name);
   for (const KernelSet& set : sets) {
-    EXPECT_TRUE((set.rowCorrelation == nullptr) != (set.pairRowCorrelation == nullptr)) << set.name;
+    const int rowForms =
+        (set.rowCorrelation != nullptr) + (set.pairRowCorrelation != nullptr) + (set.rowPairsCorrelation != nullptr);
+    EXPECT_EQ(rowForms, 1) << set.name;
     EXPECT_NE(set.exactCorrelation, nullptr) << set.name;
     EXPECT_NE(set.warp, nullptr) << set.name;
     EXPECT_NE(set.normaliseRow, nullptr) << set.name;
@@ -52,6 +55,35 @@ TEST(KernelSets, RowKernelEqualsTheScalarReference) {
       CrossCorrelate8uScalar(image, templ, scalar);
       ASSERT_EQ(ours.size(), scalar.size());
       ASSERT_EQ(cv::norm(ours, scalar, cv::NORM_INF), 0.0) << set.name << ", width " << w;
+    }
+  }
+}
+
+TEST(KernelSets, RowKernelOnRefinementWindowsEqualsTheScalarReference) {
+  // The refinement's seven by seven maps over windows of the template plus
+  // six, for templates of both parities up to past the widest vector, tall
+  // and flat, with bright pixels whose large row sums round in float; each
+  // window ends against an inaccessible page, so no read may pass its end.
+  const cv::Size templates[] = {{1, 1},   {2, 3},   {5, 4},   {8, 8},   {9, 16},  {16, 9},  {17, 17},
+                                {31, 32}, {32, 32}, {33, 20}, {40, 70}, {64, 64}, {65, 63}, {100, 12}};
+  cv::RNG rng(74);
+  for (const KernelSet& set : AvailableKernelSets()) {
+    CorrelationBuffers buffers;
+    for (const cv::Size& size : templates) {
+      for (const int lowest : {0, 200}) {
+        SCOPED_TRACE(testing::Message() << set.name << ", " << size << ", pixels from " << lowest);
+        const cv::Mat templ = RandomImage(size.height, size.width, rng, lowest, 256);
+        const cv::Mat pixels = RandomImage(size.height + 6, size.width + 6, rng, lowest, 256);
+        GuardedBuffer<uint8_t> guarded(pixels.total(), true);
+        ASSERT_NE(guarded.data(), nullptr);
+        const cv::Mat window(pixels.size(), CV_8UC1, guarded.data());
+        pixels.copyTo(window);
+        cv::Mat ours, scalar;
+        CrossCorrelate8u(window, templ, ours, buffers, set);
+        CrossCorrelate8uScalar(window, templ, scalar);
+        ASSERT_EQ(ours.size(), cv::Size(7, 7));
+        EXPECT_EQ(std::memcmp(ours.data, scalar.data, 49 * sizeof(float)), 0);
+      }
     }
   }
 }
