@@ -2,9 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include <opencv2/core/hal/intrin.hpp>
+
+#include "utils/ingestion/linear_level.h"
+
 namespace {
+
+using corvina_internal::LinearLevel;
 
 constexpr int kBins = 65536;
 
@@ -61,17 +68,82 @@ int WalkDown(const int32_t* histogram, int lowest, int highest, int target) {
   return lowest;
 }
 
-// value * gain + offset in single precision as one fused multiply-add,
-// truncated toward zero and clamped to 0..255.
-uint8_t MapValue(int value, float gain, float offset) {
-  const int level = static_cast<int>(std::fma(static_cast<float>(value), gain, offset));
-  return static_cast<uint8_t>(std::clamp(level, 0, 255));
+// value * gain + offset in single precision with two roundings, truncated
+// and clamped: the form the vector pass evaluates.
+uint8_t UnfusedLevel(int value, float gain, float offset) {
+  const float level = static_cast<float>(value) * gain + offset;
+  return static_cast<uint8_t>(std::clamp(static_cast<int>(level), 0, 255));
+}
+
+// Both level functions are non-decreasing in the value, so they agree on
+// every value when they agree on both sides of each step of the exact one:
+// at the first value reaching each level 1..255 and at the value before it.
+bool UnfusedMatchesExact(const int (&steps)[256], float gain, float offset) {
+  for (int level = 1; level <= 255; ++level) {
+    const int first = steps[level];
+    if (first > 0 && UnfusedLevel(first - 1, gain, offset) >= level) return false;
+    if (first < kBins && UnfusedLevel(first, gain, offset) < level) return false;
+  }
+  return true;
+}
+
+// The exact level's steps: steps[k] is the first value whose level is at
+// least k (kBins when none is), found next to its real-valued estimate.
+void ExactSteps(float gain, float offset, int (&steps)[256]) {
+  for (int level = 1; level <= 255; ++level) {
+    const double estimate = std::ceil((level - static_cast<double>(offset)) / gain);
+    int first = static_cast<int>(std::clamp(estimate, 0.0, static_cast<double>(kBins)));
+    while (first > 0 && LinearLevel(first - 1, gain, offset) >= level) --first;
+    while (first < kBins && LinearLevel(first, gain, offset) < level) ++first;
+    steps[level] = first;
+  }
+}
+
+// An offset near `offset` with which the unfused form gives every value the
+// exact level, or false; a few ulps either way usually repair the rare step
+// where the product's rounding crosses a level.
+bool UnfusedOffset(float gain, float offset, float* unfusedOffset) {
+  int steps[256];
+  ExactSteps(gain, offset, steps);
+  float up = offset, down = offset;
+  if (UnfusedMatchesExact(steps, gain, offset)) {
+    *unfusedOffset = offset;
+    return true;
+  }
+  for (int ulps = 1; ulps <= 4; ++ulps) {
+    up = std::nextafter(up, 1e9f);
+    down = std::nextafter(down, -1e9f);
+    for (const float candidate : {up, down}) {
+      if (UnfusedMatchesExact(steps, gain, candidate)) {
+        *unfusedOffset = candidate;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// dst[i] = UnfusedLevel(src[i] ^ mask), eight or more samples a step.
+void MapUnfused(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset) {
+  int i = 0;
+#if CV_SIMD
+  constexpr int lanes = cv::v_uint16::nlanes;
+  const cv::v_uint16 unmask = cv::vx_setall_u16(mask);
+  const cv::v_float32 g = cv::vx_setall_f32(gain), o = cv::vx_setall_f32(offset);
+  for (; i + lanes <= n; i += lanes) {
+    cv::v_uint32 low, high;
+    cv::v_expand(cv::vx_load(src + i) ^ unmask, low, high);
+    const cv::v_int32 a = cv::v_trunc(cv::v_cvt_f32(cv::v_reinterpret_as_s32(low)) * g + o);
+    const cv::v_int32 b = cv::v_trunc(cv::v_cvt_f32(cv::v_reinterpret_as_s32(high)) * g + o);
+    cv::v_pack_u_store(dst + i, cv::v_pack(a, b));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = UnfusedLevel(src[i] ^ mask, gain, offset);
 }
 
 void MapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule) {
   if (n <= 0) return;
   int32_t* histogram = ThreadHistogram().data();
-  // The range first, in a pass the compiler vectorises, then the counts.
   const uint16_t inputMask = rule.inputMask;
   uint16_t lowestValue = 0xFFFF;
   uint16_t highestValue = 0;
@@ -83,7 +155,6 @@ void MapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule
   for (int i = 0; i < n; ++i) ++histogram[src[i] ^ inputMask];
   const int lowest = lowestValue;
   const int highest = highestValue;
-
   const int lower = WalkUp(histogram, lowest, highest, static_cast<int>(n * rule.lowerFraction));
   const int upper = WalkDown(histogram, lowest, highest, static_cast<int>(n * rule.upperFraction));
   const float spanGain = rule.gain(lower, upper);
@@ -97,29 +168,13 @@ void MapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule
     gain = spanGain;
     offset = rule.centre - static_cast<float>(lower + upper) * spanGain * 0.5f;
   }
-  // The output depends on the sample value alone: map each value that occurs
-  // once, clearing its bin on the way, then look the samples up.
-  thread_local std::vector<uint8_t> table;
-  table.resize(static_cast<size_t>(highest - lowest + 1));
-  for (int v = lowest; v <= highest; ++v) {
-    if (histogram[v] == 0) continue;
-    table[v - lowest] = MapValue(v, gain, offset);
-    histogram[v] = 0;
+  std::memset(histogram + lowest, 0, static_cast<size_t>(highest - lowest + 1) * sizeof(int32_t));
+  float unfusedOffset;
+  if (UnfusedOffset(gain, offset, &unfusedOffset)) {
+    MapUnfused(src, dst, n, inputMask, gain, unfusedOffset);
+    return;
   }
-  // Locals, and four lookups a step: stores through dst may alias anything.
-  const uint8_t* lookup = table.data() - lowest;
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const uint8_t a = lookup[static_cast<uint16_t>(src[i] ^ inputMask)];
-    const uint8_t b = lookup[static_cast<uint16_t>(src[i + 1] ^ inputMask)];
-    const uint8_t c = lookup[static_cast<uint16_t>(src[i + 2] ^ inputMask)];
-    const uint8_t d = lookup[static_cast<uint16_t>(src[i + 3] ^ inputMask)];
-    dst[i] = a;
-    dst[i + 1] = b;
-    dst[i + 2] = c;
-    dst[i + 3] = d;
-  }
-  for (; i < n; ++i) dst[i] = lookup[static_cast<uint16_t>(src[i] ^ inputMask)];
+  for (int i = 0; i < n; ++i) dst[i] = LinearLevel(src[i] ^ inputMask, gain, offset);
 }
 
 }  // namespace
