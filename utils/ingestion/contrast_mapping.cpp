@@ -45,6 +45,34 @@ std::vector<int32_t>& ThreadHistogram() {
   return histogram;
 }
 
+// Lowest and highest masked sample.
+void SampleRange(const uint16_t* src, int n, uint16_t mask, int* lowest, int* highest) {
+  int i = 0;
+  int low = kBins - 1, high = 0;
+#if CV_SIMD
+  // Signed lanes (top bit flipped) have a minimum and maximum everywhere.
+  constexpr int lanes = cv::v_uint16::nlanes;
+  if (n >= lanes) {
+    const cv::v_uint16 toSigned = cv::vx_setall_u16(static_cast<uint16_t>(mask ^ 0x8000));
+    cv::v_int16 lows = cv::vx_setall_s16(INT16_MAX), highs = cv::vx_setall_s16(INT16_MIN);
+    for (; i + lanes <= n; i += lanes) {
+      const cv::v_int16 value = cv::v_reinterpret_as_s16(cv::vx_load(src + i) ^ toSigned);
+      lows = cv::v_min(lows, value);
+      highs = cv::v_max(highs, value);
+    }
+    low = cv::v_reduce_min(lows) + 0x8000;
+    high = cv::v_reduce_max(highs) + 0x8000;
+  }
+#endif
+  for (; i < n; ++i) {
+    const int value = src[i] ^ mask;
+    low = std::min(low, value);
+    high = std::max(high, value);
+  }
+  *lowest = low;
+  *highest = high;
+}
+
 // First bin, walking upward, at which the running total reaches `target`.
 // Bins below `lowest` are empty, so starting there gives the full walk's bin.
 int WalkUp(const int32_t* histogram, int lowest, int highest, int target) {
@@ -141,20 +169,33 @@ void MapUnfused(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float g
   for (; i < n; ++i) dst[i] = UnfusedLevel(src[i] ^ mask, gain, offset);
 }
 
+// dst[i] = LinearLevel(src[i] ^ mask), four or more samples a step.
+void MapExact(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset) {
+  int i = 0;
+#if CV_SIMD_64F
+  constexpr int lanes = cv::v_uint16::nlanes;
+  const cv::v_uint16 unmask = cv::vx_setall_u16(mask);
+  const cv::v_float64 g = cv::vx_setall_f64(gain), o = cv::vx_setall_f64(offset);
+  const auto levels = [&](const cv::v_uint32& values) {
+    const cv::v_int32 v = cv::v_reinterpret_as_s32(values);
+    return cv::v_trunc(cv::v_cvt_f32(cv::v_cvt_f64(v) * g + o, cv::v_cvt_f64_high(v) * g + o));
+  };
+  for (; i + lanes <= n; i += lanes) {
+    cv::v_uint32 low, high;
+    cv::v_expand(cv::vx_load(src + i) ^ unmask, low, high);
+    cv::v_pack_u_store(dst + i, cv::v_pack(levels(low), levels(high)));
+  }
+#endif
+  for (; i < n; ++i) dst[i] = LinearLevel(src[i] ^ mask, gain, offset);
+}
+
 void MapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule) {
   if (n <= 0) return;
-  int32_t* histogram = ThreadHistogram().data();
   const uint16_t inputMask = rule.inputMask;
-  uint16_t lowestValue = 0xFFFF;
-  uint16_t highestValue = 0;
-  for (int i = 0; i < n; ++i) {
-    const uint16_t value = src[i] ^ inputMask;
-    lowestValue = std::min(lowestValue, value);
-    highestValue = std::max(highestValue, value);
-  }
+  int lowest, highest;
+  SampleRange(src, n, inputMask, &lowest, &highest);
+  int32_t* histogram = ThreadHistogram().data();
   for (int i = 0; i < n; ++i) ++histogram[src[i] ^ inputMask];
-  const int lowest = lowestValue;
-  const int highest = highestValue;
   const int lower = WalkUp(histogram, lowest, highest, static_cast<int>(n * rule.lowerFraction));
   const int upper = WalkDown(histogram, lowest, highest, static_cast<int>(n * rule.upperFraction));
   const float spanGain = rule.gain(lower, upper);
@@ -172,9 +213,9 @@ void MapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule
   float unfusedOffset;
   if (UnfusedOffset(gain, offset, &unfusedOffset)) {
     MapUnfused(src, dst, n, inputMask, gain, unfusedOffset);
-    return;
+  } else {
+    MapExact(src, dst, n, inputMask, gain, offset);
   }
-  for (int i = 0; i < n; ++i) dst[i] = LinearLevel(src[i] ^ inputMask, gain, offset);
 }
 
 }  // namespace
