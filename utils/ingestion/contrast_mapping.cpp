@@ -103,9 +103,10 @@ uint8_t UnfusedLevel(int value, float gain, float offset) {
   return static_cast<uint8_t>(std::clamp(static_cast<int>(level), 0, 255));
 }
 
-// Both level functions are non-decreasing in the value, so they agree on
-// every value when they agree on both sides of each step of the exact one:
-// at the first value reaching each level 1..255 and at the value before it.
+// With a positive gain (every rule's is at least 196 / 65,536) both level
+// functions are non-decreasing in the value, so they agree on every value
+// when they agree on both sides of each step of the exact one: at the first
+// value reaching each level 1..255 and at the value before it.
 bool UnfusedMatchesExact(const int (&steps)[256], float gain, float offset) {
   for (int level = 1; level <= 255; ++level) {
     const int first = steps[level];
@@ -133,11 +134,11 @@ void ExactSteps(float gain, float offset, int (&steps)[256]) {
 bool UnfusedOffset(float gain, float offset, float* unfusedOffset) {
   int steps[256];
   ExactSteps(gain, offset, steps);
-  float up = offset, down = offset;
   if (UnfusedMatchesExact(steps, gain, offset)) {
     *unfusedOffset = offset;
     return true;
   }
+  float up = offset, down = offset;
   for (int ulps = 1; ulps <= 4; ++ulps) {
     up = std::nextafter(up, 1e9f);
     down = std::nextafter(down, -1e9f);
