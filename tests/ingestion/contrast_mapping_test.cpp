@@ -289,6 +289,15 @@ TEST(ContrastMapping, MatchesReferenceAtEdges) {
   cases.push_back({"5 % ties both ends", repeated({{5, 10}, {90, 2000}, {5, 40000}})});
   cases.push_back({"signed boundary", repeated({{40, 0x7FFE}, {10, 0x7FFF}, {10, 0x8000}, {40, 0x8001}})});
   cases.push_back({"both signed extremes", repeated({{50, 0x7FFF}, {50, 0x8000}, {1, 0}})});
+  // Every tenth sample, from the fifth on, differs from the rest: an evenly
+  // spaced subset of 512 sees only those.
+  for (const uint16_t odd : {0, 60000}) {
+    std::vector<uint16_t> periodic(5120);
+    for (size_t i = 0; i < periodic.size(); ++i) {
+      periodic[i] = i % 10 == 5 ? odd : static_cast<uint16_t>(odd == 0 ? 30000 + i % 1000 : i % 1000);
+    }
+    cases.push_back({"every tenth sample " + std::to_string(odd), std::move(periodic)});
+  }
   for (int tail = 0; tail <= 33; tail += 1 + tail / 4) {
     std::vector<uint16_t> all(65536 + tail);
     for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint16_t>(i * 40503u);
