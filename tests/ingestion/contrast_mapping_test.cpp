@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "utils/ingestion/linear_level.h"
+
 namespace {
 
 using Mapping = void (*)(const uint16_t*, uint8_t*, int);
@@ -207,6 +209,104 @@ TEST(ContrastMapping, ConsecutiveCallsMatchFreshCalls) {
       std::vector<uint8_t> fresh;
       std::thread([&] { fresh = mapped(f.mapping, sets[s]); }).join();
       EXPECT_EQ(consecutive[s], fresh) << "set " << s;
+    }
+  }
+}
+
+int FusedLevel(int value, float gain, float offset) {
+  const int level = static_cast<int>(std::fma(static_cast<float>(value), gain, offset));
+  return level < 0 ? 0 : level > 255 ? 255 : level;
+}
+
+// The double-precision level equals the fused single-precision one for every
+// sample value, at gains and offsets from the ends of what each rule yields.
+TEST(LinearLevel, EqualsFusedMultiplyAddForEveryValue) {
+  struct Linear {
+    float gain, offset;
+  };
+  std::vector<Linear> cases;
+  const std::pair<int, int> spans196[] = {{0, 108},   {0, 109},       {0, 1000},      {0, 65535},
+                                          {1, 65535}, {32768, 65535}, {65427, 65535}, {30000, 30108}};
+  for (const auto& [lower, upper] : spans196) {
+    const float g = static_cast<float>(196.0 / (upper - lower + 1));
+    cases.push_back({g, 128.0f - static_cast<float>(lower + upper) * g * 0.5f});
+  }
+  const std::pair<int, int> spans200[] = {{0, 62}, {0, 65535}, {65473, 65535}, {100, 200}};
+  for (const auto& [lower, upper] : spans200) {
+    const float g = 200.0f / static_cast<float>(upper - lower + 50);
+    cases.push_back({g, 118.0f - static_cast<float>(lower + upper) * g * 0.5f});
+  }
+  for (const float centre : {128.0f, 118.0f}) {
+    for (const int median : {0, 1, 107, 1000, 32767, 65535}) {
+      cases.push_back({1.8f, centre - 1.8f * static_cast<float>(median)});
+    }
+  }
+  for (const Linear& c : cases) {
+    SCOPED_TRACE("gain " + std::to_string(c.gain) + ", offset " + std::to_string(c.offset));
+    int mismatches = 0;
+    for (int v = 0; v < 65536; ++v) {
+      mismatches += corvina_internal::LinearLevel(v, c.gain, c.offset) != FusedLevel(v, c.gain, c.offset);
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
+}
+
+// Every sample value once plus zeros: the upper anchor of the region rule is
+// 65536 - floor(n / 5), so the padding chooses the gain while every value is
+// mapped. Anchors 118 and 146 give gains whose unfused rounding crosses a
+// level that no nearby offset repairs, 221 and 258 ones that a nearby offset
+// does; the rest spread over the range.
+TEST(ContrastMappingRoi, EveryValueMatchesReferenceAcrossGains) {
+  std::vector<int> anchors = {108, 118, 146, 221, 258, 52429};
+  for (int upper = 300; upper < 52429; upper += 1733) anchors.push_back(upper);
+  for (const int upper : anchors) {
+    SCOPED_TRACE("upper anchor " + std::to_string(upper));
+    // n = 5 (65536 - upper) + 2, so that n * 0.2 truncates to 65536 - upper.
+    std::vector<uint16_t> samples(static_cast<size_t>(5 * (65536 - upper) + 2), 0);
+    std::iota(samples.begin(), samples.begin() + 65536, uint16_t{0});
+    EXPECT_EQ(mapped(IMGO_gcABCLinRoi, samples), ReferenceMapping(Variant::Roi, samples));
+  }
+}
+
+// Shapes at the edges of the rules: one sample, constants either side of the
+// limited-gain switch, two values, ties at the cut fractions, the signed
+// boundary, and every value once at lengths with every vector tail.
+TEST(ContrastMapping, MatchesReferenceAtEdges) {
+  struct EdgeCase {
+    std::string name;
+    std::vector<uint16_t> samples;
+  };
+  std::vector<EdgeCase> cases;
+  for (const uint16_t v : {0, 1, 107, 108, 0x7FFF, 0x8000, 65535}) {
+    cases.push_back({"one sample " + std::to_string(v), repeated({{1, v}})});
+    cases.push_back({"constant " + std::to_string(v), repeated({{777, v}})});
+  }
+  cases.push_back({"two values far apart", repeated({{500, 3}, {500, 60000}})});
+  cases.push_back({"two neighbours", repeated({{301, 999}, {302, 1000}})});
+  cases.push_back({"a fifth exactly at the top", repeated({{80, 100}, {20, 5000}})});
+  cases.push_back({"one short of a fifth at the top", repeated({{81, 100}, {19, 5000}})});
+  cases.push_back({"3 % ties both ends", repeated({{3, 10}, {94, 2000}, {3, 40000}})});
+  cases.push_back({"5 % ties both ends", repeated({{5, 10}, {90, 2000}, {5, 40000}})});
+  cases.push_back({"signed boundary", repeated({{40, 0x7FFE}, {10, 0x7FFF}, {10, 0x8000}, {40, 0x8001}})});
+  cases.push_back({"both signed extremes", repeated({{50, 0x7FFF}, {50, 0x8000}, {1, 0}})});
+  // Every tenth sample, from the fifth on, differs from the rest: an evenly
+  // spaced subset of 512 sees only those.
+  for (const uint16_t odd : {0, 60000}) {
+    std::vector<uint16_t> periodic(5120);
+    for (size_t i = 0; i < periodic.size(); ++i) {
+      periodic[i] = i % 10 == 5 ? odd : static_cast<uint16_t>(odd == 0 ? 30000 + i % 1000 : i % 1000);
+    }
+    cases.push_back({"every tenth sample " + std::to_string(odd), std::move(periodic)});
+  }
+  for (int tail = 0; tail <= 33; tail += 1 + tail / 4) {
+    std::vector<uint16_t> all(65536 + tail);
+    for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint16_t>(i * 40503u);
+    cases.push_back({"every value, " + std::to_string(tail) + " more", std::move(all)});
+  }
+  for (const Function& f : kFunctions) {
+    for (const EdgeCase& c : cases) {
+      SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+      EXPECT_EQ(mapped(f.mapping, c.samples), ReferenceMapping(f.variant, c.samples));
     }
   }
 }
