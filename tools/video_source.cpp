@@ -27,13 +27,15 @@ namespace {
 
 // Opening tries the backends that read streams in turn, and each one that
 // cannot read the file logs its own complaint; the tool reports the outcome in
-// one line. The camera-over-USB backend (gPhoto2) is skipped: it reads no
-// files, and a failed try leaves the USB device list allocated.
+// one line. Two backends are skipped: the camera-over-USB one (gPhoto2) reads
+// no files, and a failed try leaves the USB device list allocated; GStreamer
+// reads what FFmpeg reads here, and a failed try may print its pipeline's
+// teardown complaints straight to stderr, past the logger.
 void OpenQuietly(cv::VideoCapture& capture, const std::string& path) {
   const cv::utils::logging::LogLevel previous = cv::utils::logging::setLogLevel(cv::utils::logging::LOG_LEVEL_SILENT);
   try {
     for (const cv::VideoCaptureAPIs api : cv::videoio_registry::getStreamBackends()) {
-      if (api == cv::CAP_GPHOTO2) continue;
+      if (api == cv::CAP_GPHOTO2 || api == cv::CAP_GSTREAMER) continue;
       if (capture.open(path, api)) break;
     }
   } catch (...) {
