@@ -154,11 +154,14 @@ struct RowSumBlock {
 };
 
 // Block<Groups, Rows> for a block of `groups` groups and `rows` rows of
-// placements (groups * rows at most 4).
+// placements (groups * rows at most 4, or kWholeBlockRows of four groups).
 template <template <int, int> class Block>
 void RunBlock(int groups, int rows, const int16_t* pairs, size_t pairRowStep, const uint32_t* templPairs,
               int pairsPerRow, int h, float* values, size_t valueStep) {
   switch (groups * 4 + rows) {
+#if CV_AVX2
+    case 4 * 4 + 2: Block<4, 2>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+#endif
     case 4 * 1 + 1: Block<1, 1>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
     case 4 * 1 + 2: Block<1, 2>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
     case 4 * 1 + 3: Block<1, 3>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
@@ -170,11 +173,20 @@ void RunBlock(int groups, int rows, const int16_t* pairs, size_t pairRowStep, co
   }
 }
 
+// Rows of placements a whole block of four groups takes at once. With AVX2,
+// two rows, whose eight accumulators share each broadcast template pair,
+// measured faster than one; with SSE2 slower.
+#if CV_AVX2
+constexpr int kWholeBlockRows = 2;
+#else
+constexpr int kWholeBlockRows = 1;
+#endif
+
 // A pair kernel: blocks of 4 * Int32::nlanes placements, the last one of a
-// row computing only the groups it needs. A block of fewer groups takes as
-// many rows of placements at once as keep four accumulators busy: the whole
-// of a map no wider than one group (the refinement's), the last block of a
-// wider one.
+// row computing only the groups it needs. A whole block takes
+// kWholeBlockRows rows of placements at once; a block of fewer groups takes
+// as many rows as keep four accumulators busy: the whole of a map no wider
+// than one group (the refinement's), the last block of a wider one.
 template <template <int, int> class Block>
 void PairKernel(const PairCorrelationJob& job) {
   constexpr int group = Int32::nlanes;
@@ -185,14 +197,15 @@ void PairKernel(const PairCorrelationJob& job) {
     const int left = job.resultCols - x;
     const int groups = (left < block ? left + group - 1 : block) / group;
     const int count = left < block ? left : block;
-    const int rowsPerStep = 4 / groups;
+    const int rowsPerStep = count == block ? kWholeBlockRows : 4 / groups;
     for (int y = 0; y < job.resultRows; y += rowsPerStep) {
       const int rows = job.resultRows - y < rowsPerStep ? job.resultRows - y : rowsPerStep;
       const int16_t* pairs = job.pairs + y * job.pairRowStep + 2 * static_cast<size_t>(x);
       float* out = job.result + y * job.resultStep + x;
       if (count == block) {
-        // A whole block is one row, stored in place.
-        RunBlock<Block>(groups, 1, pairs, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, out, 0);
+        // Whole blocks are stored in place.
+        RunBlock<Block>(groups, rows, pairs, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, out,
+                        job.resultStep);
         continue;
       }
       RunBlock<Block>(groups, rows, pairs, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values, block);
