@@ -78,6 +78,13 @@ class WorkerPool {
   bool stopping_ = false;
 };
 
+// A count that every thread of a run writes, on a cache line of its own:
+// beside the run's other locals, each write would evict what the tasks read.
+struct alignas(64) SharedCount {
+  std::atomic<int> value{0};
+};
+
+// The WorkerPool::Job that calls a run's work on one worker.
 template <typename Work>
 void RunWork(void* work, int worker) {
   (*static_cast<const Work*>(work))(worker);
@@ -108,31 +115,32 @@ void RunNestedTasks(WorkerPool& pool, int outerCount, NestedProgress* progress, 
     progress[i].made.store(-1, std::memory_order_relaxed);
     progress[i].next.store(0, std::memory_order_relaxed);
   }
-  std::atomic<int> nextOuter{0};
-  std::atomic<int> unfinished{outerCount};  // outer tasks that have not yet run
+  SharedCount nextOuter;
   std::atomic<bool> stop{false};
   std::exception_ptr error;
   std::mutex errorLock;
   // The unclaimed inner tasks of outer task i, once it has run; none is
-  // claimed before.
+  // claimed before. Returns whether it had run.
   const auto drain = [&](int i, int worker) {
     const int made = progress[i].made.load(std::memory_order_acquire);
     // A read first: claims on a drained task would only make the threads
     // fight over its cache line.
-    if (made <= 0 || progress[i].next.load(std::memory_order_relaxed) >= made) return;
+    if (made <= 0 || progress[i].next.load(std::memory_order_relaxed) >= made) return made >= 0;
     for (int j = progress[i].next++; j < made && !stop; j = progress[i].next++) inner(i, j, worker);
+    return true;
   };
   const auto work = [&](int worker) {
     try {
-      for (int i = nextOuter++; i < outerCount && !stop; i = nextOuter++) {
+      for (int i = nextOuter.value++; i < outerCount && !stop; i = nextOuter.value++) {
         progress[i].made.store(outer(i, worker), std::memory_order_release);
-        --unfinished;
         drain(i, worker);
       }
-      // Helping: sweeps until every outer task has run, then a last one.
+      // Helping: sweeps until one finds every outer task run, each drained
+      // after it ran. No shared count of the outer tasks run: the threads
+      // would fight over it after every task.
       for (bool last = false; !last && !stop;) {
-        last = unfinished.load(std::memory_order_acquire) == 0;
-        for (int i = 0; i < outerCount; ++i) drain(i, worker);
+        last = true;
+        for (int i = 0; i < outerCount; ++i) last = drain(i, worker) && last;
         if (!last) std::this_thread::yield();
       }
     } catch (...) {
