@@ -62,14 +62,14 @@ enum Fate : int { kUndecided, kKept, kRemoved };
 
 }  // namespace
 
-void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap, int threads,
-                           TaskSlots& slots) {
+void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap,
+                           WorkerPool& workers, TaskSlots& slots) {
   std::vector<s_MatchParameter>& list = *candidates;
   const bool ordered =
       std::adjacent_find(list.begin(), list.end(), [](const s_MatchParameter& a, const s_MatchParameter& b) {
         return !(a.score >= b.score);
       }) == list.end();
-  if (threads <= 1 || method == 0 || !ordered) {
+  if (workers.Threads() <= 1 || method == 0 || !ordered) {
     FilterWithRotatedRect(candidates, method, maxOverlap);
     return;
   }
@@ -87,7 +87,7 @@ void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method
   // those waiting for their fates give up.
   std::atomic<bool> failed{false};
   RunNestedTasks(
-      threads, n, slots.progress.get(),
+      workers, n, slots.progress.get(),
       [&](int j, int) {
         Fate fate = list[j].isDeleted ? kRemoved : kKept;
         try {

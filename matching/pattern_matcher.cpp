@@ -228,15 +228,15 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
 // The candidates are then ranked as one list in sweep order would be sorted,
 // and those that reached layer 0 are appended to `finals` in that order,
 // whichever thread searched or refined them.
-void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, SearchContext& ctx, int threads,
+void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, SearchContext& ctx,
                      std::vector<s_MatchParameter>& finals) {
   SearchWorkspace& ws = ctx.ws;
   SweepAngles(matcher.param.toleranceAngle, AngleStep(templData.templPyramid[ctx.topLayer]), ws.angles);
   const int count = static_cast<int>(ws.angles.size());
   if (ws.angleResults.size() < ws.angles.size()) ws.angleResults.resize(ws.angles.size());
-  if (threads > 1) ws.tasks.Reserve(ws.angles.size());
+  if (ws.workers.Threads() > 1) ws.tasks.Reserve(ws.angles.size());
   RunNestedTasks(
-      threads, count, ws.tasks.progress.get(),
+      ws.workers, count, ws.tasks.progress.get(),
       [&](int i, int worker) {
         AngleResult& found = ws.angleResults[i];
         SearchAngle(matcher.param, templData, ctx, ws.angles[i], ws.scratch[worker], found.candidates);
@@ -374,7 +374,8 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   for (SearchScratch& scratch : ws.scratch) scratch.windows.resize(ctx.topLayer + 1);
 
   std::vector<s_MatchParameter>& finals = ws.finals;
-  SearchAndRefine(*this, templData, ctx, threads_, finals);
+  ws.workers.SetThreads(threads_);
+  SearchAndRefine(*this, templData, ctx, finals);
   // A search far larger than the next ones does not keep its memory.
   ws.Trim();
 
@@ -385,7 +386,7 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
     PlacedCorners<float>(record.angle, templSize, cv::Point2f(record.position), c);
     record.rotatedRect = RotatedRect2(c[0], c[1], c[2]);
   }
-  if (finals.size() > 1) FilterWithRotatedRect(&finals, 1, param.maxOverlap, threads_, ws.tasks);
+  if (finals.size() > 1) FilterWithRotatedRect(&finals, 1, param.maxOverlap, ws.workers, ws.tasks);
   std::sort(finals.begin(), finals.end(), compareScoreBig2Small);
 
   // The count is compared after each record, so a limit of 0 or less never

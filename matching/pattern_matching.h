@@ -18,6 +18,7 @@
 namespace templateMatching {
 
 struct TaskSlots;
+class WorkerPool;
 
 // ---- Template learning -----------------------------------------------------
 
@@ -166,10 +167,10 @@ void FilterWithScore(std::vector<s_MatchParameter>* candidates, double minScore)
 // than maxOverlap of the earlier one's area; a non-zero method removes the
 // lower score, 0 the higher.
 void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap);
-// The same removals, on up to `threads` threads where the list runs from the
+// The same removals, on the pool's threads where the list runs from the
 // highest score down and method is non-zero, with the slots' memory.
-void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap, int threads,
-                           TaskSlots& slots);
+void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap,
+                           WorkerPool& workers, TaskSlots& slots);
 
 // Least-squares quadratic fit over the 3 x 3 x 3 neighbourhood of position and
 // angle around records[index]: the 3 x 3 scores of records[index - 1 .. index

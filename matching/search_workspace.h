@@ -68,6 +68,7 @@ struct SearchWorkspace {
   std::vector<SearchScratch> scratch;     // one per thread
   std::vector<AngleResult> angleResults;  // per angle of the sweep
   TaskSlots tasks;                        // per angle or candidate, for several threads
+  WorkerPool workers;                     // the threads besides the caller's
   std::vector<RankedCandidate> ranked;
   std::vector<s_MatchParameter> finals;
 

@@ -1,13 +1,15 @@
 // Runs independent tasks on up to a given number of threads, the caller's
-// among them; with one thread everything runs on the caller's thread and no
-// thread is started. Each task gets the index of the worker running it, so
-// that it can use that worker's own buffers. The first exception a task
-// throws is rethrown on the caller's thread once all workers have stopped.
+// among them, on a pool of threads that outlives the runs; with one thread
+// everything runs on the caller's thread and no thread is started. Each task
+// gets the index of the worker running it, so that it can use that worker's
+// own buffers. The first exception a task throws is rethrown on the caller's
+// thread once all workers have stopped.
 #ifndef CORVINA_TASK_RUNNER_H
 #define CORVINA_TASK_RUNNER_H
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -41,6 +43,53 @@ struct TaskSlots {
   }
 };
 
+// Threads kept between runs, parked on a condition variable, so that runs do
+// not pay for starting and joining threads and the threads' own buffers
+// (thread_local ones among them) stay warm. Used from one thread at a time.
+class WorkerPool {
+ public:
+  using Job = void (*)(void* context, int worker);
+
+  WorkerPool() = default;
+  WorkerPool(const WorkerPool&) = delete;
+  WorkerPool& operator=(const WorkerPool&) = delete;
+  ~WorkerPool();
+
+  // Threads of a run, the caller's among them; the others are started or
+  // joined here when the count changes, never during a run.
+  void SetThreads(int threads);
+  int Threads() const { return static_cast<int>(helpers_.size()) + 1; }
+  // Runs job(context, w) for every w below `workers` (at most Threads()),
+  // worker 0 on the caller's thread, and returns once all have returned. The
+  // job must not throw.
+  void Run(int workers, Job job, void* context);
+
+ private:
+  void Park(int worker, unsigned seen);
+
+  std::vector<std::thread> helpers_;
+  std::mutex lock_;
+  std::condition_variable wake_, done_;
+  unsigned generation_ = 0;  // of the last run started
+  Job job_ = nullptr;
+  void* context_ = nullptr;
+  int active_ = 0;   // workers of the current run
+  int pending_ = 0;  // helpers of the current run still running
+  bool stopping_ = false;
+};
+
+// A count that every thread of a run writes, on a cache line of its own:
+// beside the run's other locals, each write would evict what the tasks read.
+struct alignas(64) SharedCount {
+  std::atomic<int> value{0};
+};
+
+// The WorkerPool::Job that calls a run's work on one worker.
+template <typename Work>
+void RunWork(void* work, int worker) {
+  (*static_cast<const Work*>(work))(worker);
+}
+
 // Runs `outerCount` outer tasks, outer(i, worker), each of which returns how
 // many inner tasks it made, and those inner tasks, inner(i, j, worker) for j
 // below that count; an outer task has finished before any of its inner tasks
@@ -48,11 +97,13 @@ struct TaskSlots {
 // once; a thread that finds no outer task left helps with the inner tasks of
 // every outer task that has run, so that no thread idles while another has
 // work it could share. Outer tasks start in the order of their index.
-// `progress` holds at least outerCount entries. With one worker the order is
+// `progress` holds at least outerCount entries. Up to pool.Threads() threads
+// take part. With one worker the order is
 // outer task 0, its inner tasks, outer task 1, ...
 template <typename Outer, typename Inner>
-void RunNestedTasks(int workers, int outerCount, NestedProgress* progress, const Outer& outer, const Inner& inner) {
-  workers = std::max(1, std::min(workers, outerCount));
+void RunNestedTasks(WorkerPool& pool, int outerCount, NestedProgress* progress, const Outer& outer,
+                    const Inner& inner) {
+  const int workers = std::max(1, std::min(pool.Threads(), outerCount));
   if (workers == 1) {
     for (int i = 0; i < outerCount; ++i) {
       const int made = outer(i, 0);
@@ -64,31 +115,32 @@ void RunNestedTasks(int workers, int outerCount, NestedProgress* progress, const
     progress[i].made.store(-1, std::memory_order_relaxed);
     progress[i].next.store(0, std::memory_order_relaxed);
   }
-  std::atomic<int> nextOuter{0};
-  std::atomic<int> unfinished{outerCount};  // outer tasks that have not yet run
+  SharedCount nextOuter;
   std::atomic<bool> stop{false};
   std::exception_ptr error;
   std::mutex errorLock;
   // The unclaimed inner tasks of outer task i, once it has run; none is
-  // claimed before.
+  // claimed before. Returns whether it had run.
   const auto drain = [&](int i, int worker) {
     const int made = progress[i].made.load(std::memory_order_acquire);
     // A read first: claims on a drained task would only make the threads
     // fight over its cache line.
-    if (made <= 0 || progress[i].next.load(std::memory_order_relaxed) >= made) return;
+    if (made <= 0 || progress[i].next.load(std::memory_order_relaxed) >= made) return made >= 0;
     for (int j = progress[i].next++; j < made && !stop; j = progress[i].next++) inner(i, j, worker);
+    return true;
   };
   const auto work = [&](int worker) {
     try {
-      for (int i = nextOuter++; i < outerCount && !stop; i = nextOuter++) {
+      for (int i = nextOuter.value++; i < outerCount && !stop; i = nextOuter.value++) {
         progress[i].made.store(outer(i, worker), std::memory_order_release);
-        --unfinished;
         drain(i, worker);
       }
-      // Helping: sweeps until every outer task has run, then a last one.
+      // Helping: sweeps until one finds every outer task run, each drained
+      // after it ran. No shared count of the outer tasks run: the threads
+      // would fight over it after every task.
       for (bool last = false; !last && !stop;) {
-        last = unfinished.load(std::memory_order_acquire) == 0;
-        for (int i = 0; i < outerCount; ++i) drain(i, worker);
+        last = true;
+        for (int i = 0; i < outerCount; ++i) last = drain(i, worker) && last;
         if (!last) std::this_thread::yield();
       }
     } catch (...) {
@@ -97,11 +149,7 @@ void RunNestedTasks(int workers, int outerCount, NestedProgress* progress, const
       stop = true;
     }
   };
-  std::vector<std::thread> pool;
-  pool.reserve(workers - 1);
-  for (int w = 1; w < workers; ++w) pool.emplace_back(work, w);
-  work(0);
-  for (std::thread& t : pool) t.join();
+  pool.Run(workers, RunWork<decltype(work)>, const_cast<void*>(static_cast<const void*>(&work)));
   if (error) std::rethrow_exception(error);
 }
 

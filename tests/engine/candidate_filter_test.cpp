@@ -138,6 +138,7 @@ TEST(FilterWithRotatedRect, EveryThreadCountRemovesTheSameCandidates) {
   // removed already; and out of order, where the serial loop decides.
   cv::RNG rng(77);
   TaskSlots slots;
+  WorkerPool workers;
   for (int trial = 0; trial < 40; ++trial) {
     std::vector<s_MatchParameter> list;
     const int n = rng.uniform(20, 300);
@@ -161,7 +162,8 @@ TEST(FilterWithRotatedRect, EveryThreadCountRemovesTheSameCandidates) {
     for (const int threads : {1, 2, 3, 4, 8}) {
       SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << threads << " threads");
       std::vector<s_MatchParameter> threaded = list;
-      FilterWithRotatedRect(&threaded, 1, maxOverlap, threads, slots);
+      workers.SetThreads(threads);
+      FilterWithRotatedRect(&threaded, 1, maxOverlap, workers, slots);
       ASSERT_EQ(threaded.size(), serial.size());
       for (size_t k = 0; k < serial.size(); ++k) EXPECT_EQ(threaded[k].position.x, serial[k].position.x);
     }

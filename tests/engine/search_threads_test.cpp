@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -58,6 +59,41 @@ TEST(SearchThreads, EveryThreadCountGivesTheSameTargets) {
           << threads << " threads";
     }
   }
+}
+
+TEST(SearchThreads, OneMatcherKeepsItsTargetsAcrossCountsAndMoves) {
+  const cv::Mat scene = TexturedScene(240, 240, 17);
+  MatcherParam param;
+  param.maxTargets = 6;
+  param.maxOverlap = 0.1;
+  param.minScore = 0.4;
+  param.toleranceAngle = 180;
+  const cv::Mat templ = scene(cv::Rect(100, 90, 32, 32)).clone();
+  const std::vector<tagMatcherTarget> alone = Search(1, param, templ, scene);
+  ASSERT_GE(alone.size(), 1u);
+  const tagRect32S rect{3, 4, scene.cols, scene.rows};
+  const auto expectAlone = [&](PatternMatcher& matcher, const char* step) {
+    std::vector<tagMatcherTarget> targets;
+    matcher.match(scene, rect, targets);
+    ASSERT_EQ(targets.size(), alone.size()) << step;
+    EXPECT_EQ(std::memcmp(targets.data(), alone.data(), alone.size() * sizeof(tagMatcherTarget)), 0) << step;
+  };
+  PatternMatcher matcher(param);
+  ASSERT_EQ(matcher.setTemplate(templ), 0);
+  // The threads kept between searches follow the count, up and down.
+  for (const int threads : {4, 2, 4, 1, 3}) {
+    matcher.setSearchThreads(threads);
+    expectAlone(matcher, "count changed");
+  }
+  // Moves carry the threads along; the matcher moved over drops its own.
+  PatternMatcher moved(std::move(matcher));
+  expectAlone(moved, "moved");
+  PatternMatcher other(param);
+  other.setSearchThreads(2);
+  ASSERT_EQ(other.setTemplate(templ), 0);
+  expectAlone(other, "other");
+  other = std::move(moved);
+  expectAlone(other, "moved over another");
 }
 
 TEST(SearchThreads, CountIsClampedToItsRange) {
