@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include "matching/kernel_sets.h"
@@ -43,31 +44,46 @@ bool FitsFixedPoint(const cv::Matx23d& inv, cv::Size size) {
   return true;
 }
 
+// RoundToInt((a i + b) 2^kWarpPositionBits) + add for i = 0 .. n - 1, four
+// at a time where doubles are vectors: the same operations, whose conversion
+// also rounds to nearest, ties to even; the terms lie far inside int32
+// (FitsFixedPoint).
+void FixedPointTerms(double a, double b, int n, int32_t add, int32_t* out) {
+  const double scale = 1 << kWarpPositionBits;
+  int i = 0;
+#if CV_SIMD128_64F
+  const cv::v_float64x2 va = cv::v_setall_f64(a), vb = cv::v_setall_f64(b), vs = cv::v_setall_f64(scale);
+  const cv::v_float64x2 four = cv::v_setall_f64(4);
+  const cv::v_int32x4 vadd = cv::v_setall_s32(add);
+  cv::v_float64x2 low(0, 1), high(2, 3);
+  for (; i + 4 <= n; i += 4, low += four, high += four) {
+    cv::v_store(out + i, cv::v_round((va * low + vb) * vs, (va * high + vb) * vs) + vadd);
+  }
+#endif
+  for (; i < n; ++i) out[i] = RoundToInt((a * i + b) * scale) + add;
+}
+
 // The warp once the matrix has been checked, by the vector kernel of
 // `kernels` where it has one, else row by row in the scalar form.
 void Warp(const cv::Mat& src, const uint8_t* quads, cv::Mat& dst, const cv::Matx23d& inv, cv::Size size, uint8_t border,
           const KernelSet& kernels) {
   dst.create(size, CV_8UC1);
-  const double scale = 1 << kWarpPositionBits;
-  // Column terms of the source position; on the stack for every size the
-  // search warps.
+  // Column terms of the source position (a term plus 0 is the term, and the
+  // sign of a zero does not change its rounding); on the stack for every
+  // size the search warps.
   cv::AutoBuffer<int32_t, 4096> deltas(2 * static_cast<size_t>(size.width));
   int32_t* dx = deltas.data();
   int32_t* dy = dx + size.width;
-  for (int x = 0; x < size.width; ++x) {
-    dx[x] = RoundToInt(inv(0, 0) * x * scale);
-    dy[x] = RoundToInt(inv(1, 0) * x * scale);
-  }
+  FixedPointTerms(inv(0, 0), 0.0, size.width, 0, dx);
+  FixedPointTerms(inv(1, 0), 0.0, size.width, 0, dy);
   const int roundDelta = (1 << kWarpPositionBits) / kWarpFraction / 2;
   // The row terms likewise, each with the rounding half of the position's
   // last dropped bits.
   cv::AutoBuffer<int32_t, 4096> rowTerms(2 * static_cast<size_t>(size.height));
   int32_t* rowX = rowTerms.data();
   int32_t* rowY = rowX + size.height;
-  for (int y = 0; y < size.height; ++y) {
-    rowX[y] = RoundToInt((inv(0, 1) * y + inv(0, 2)) * scale) + roundDelta;
-    rowY[y] = RoundToInt((inv(1, 1) * y + inv(1, 2)) * scale) + roundDelta;
-  }
+  FixedPointTerms(inv(0, 1), inv(0, 2), size.height, roundDelta, rowX);
+  FixedPointTerms(inv(1, 1), inv(1, 2), size.height, roundDelta, rowY);
   const WarpSource source{src.data, src.step[0], src.cols, src.rows, quads};
   // The vector kernels form tap offsets in 32 bits.
   if (kernels.warp != nullptr && static_cast<double>(src.step[0]) * src.rows < 2147483647.0) {

@@ -26,6 +26,10 @@ void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& resul
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers);
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,
                       const KernelSet& kernels);
+// The same with the template's column pairs already made (FillTemplatePairs)
+// for the kernels that read them, or null for them to be made in `buffers`.
+void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, const uint32_t* templPairs, cv::Mat& result,
+                      CorrelationBuffers& buffers, const KernelSet& kernels);
 void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
 
 // Raw correlation as exact integer sums, one float conversion per cell:
@@ -39,6 +43,12 @@ void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& 
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,
                            const KernelSet& kernels);
 void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
+
+// Bytes of the image's allocation past the end of its last row, which the
+// row-pairs kernel may read (kRowPairsSlack) without a copy of the rows.
+inline size_t BytesPastLastRow(const cv::Mat& image) {
+  return image.empty() ? 0 : static_cast<size_t>(image.datalimit - (image.ptr(image.rows - 1) + image.cols));
+}
 
 // The column pairs of `templ` (see PairCorrelationJob) into `templPairs`,
 // (templ.cols + 1) / 2 a row.

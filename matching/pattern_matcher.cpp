@@ -187,7 +187,8 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
     for (size_t j = 0; j < records.size(); ++j) {
       s_MatchParameter& record = records[j];
       GetRotatedROI(level, templ.size(), p2, record.angle, window, ctx.ws.quads[k]);
-      MatchTemplate(window, &templData, scores, k, true, scratch.correlation);
+      CrossCorrelate8u(window, templ, ctx.ws.templatePairs[k], scores, scratch.correlation, ActiveKernels());
+      CCOEFF_Denominator(window, &templData, scores, k, scratch.correlation);
       // Normalised scores hold no NaN or -0, where MaxLoc is cv::minMaxLoc.
       const cv::Point loc = MaxLoc(scores, record.score);
       record.position = cv::Point2d(loc.x, loc.y);
@@ -369,6 +370,15 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
       WarpTapQuads(level, quads);
       ws.quads[k] = quads;
     }
+  }
+  // Every window of a refined level meets the same template pairs.
+  ws.templatePairPixels.resize(ctx.topLayer + 1);
+  ws.templatePairs.assign(ctx.topLayer + 1, nullptr);
+  for (int k = static_cast<int>(lastRefineLayer); k < ctx.topLayer; ++k) {
+    const cv::Mat& templ = templData.templPyramid[k];
+    uint32_t* pairs = ws.templatePairPixels[k].Get(static_cast<size_t>(templ.rows) * ((templ.cols + 1) / 2));
+    FillTemplatePairs(templ, pairs);
+    ws.templatePairs[k] = pairs;
   }
   if (static_cast<int>(ws.scratch.size()) < threads_) ws.scratch.resize(threads_);
   for (SearchScratch& scratch : ws.scratch) scratch.windows.resize(ctx.topLayer + 1);

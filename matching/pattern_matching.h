@@ -81,6 +81,7 @@ cv::Size GetBestRotationSize(cv::Size imageSize, cv::Size templateSize, double a
 // Window of the template's size plus 3 pixels each way, cut from `image`
 // turned by `angle` degrees about its centre, with the turned `topLeft` at
 // (3, 3); the warp reads the image's tap quads when given (WarpTapQuads).
+// The window's allocation holds kRowPairsSlack bytes past its last pixel.
 void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, double angle, cv::Mat& roi,
                    const uint8_t* quads = nullptr);
 

@@ -6,6 +6,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "matching/correlation_kernels.h"
 #include "matching/pattern_matching.h"
 #include "utils/common/angle_units.h"
 
@@ -16,6 +17,19 @@ using corvina_internal::kRadiansPerDegree;
 namespace {
 
 cv::Point2f ImageCenter(int cols, int rows) { return cv::Point2f((cols - 1) / 2.f, (rows - 1) / 2.f); }
+
+// Makes `roi` a window of `size` whose allocation holds kRowPairsSlack zero
+// bytes past its last pixel, so that the refinement's row-pairs kernel reads
+// its rows in place; a window that has them is kept.
+void WindowWithSlack(cv::Size size, cv::Mat& roi) {
+  if (roi.size() == size && roi.type() == CV_8UC1 && roi.isContinuous() &&
+      BytesPastLastRow(roi) >= static_cast<size_t>(kRowPairsSlack)) {
+    return;
+  }
+  const int area = size.area();
+  const cv::Mat storage(1, area + kRowPairsSlack, CV_8UC1, cv::Scalar(0));
+  roi = storage.colRange(0, area).reshape(1, size.height);
+}
 
 }  // namespace
 
@@ -100,6 +114,8 @@ void GetRotatedROI(cv::Mat& image, cv::Size templateSize, cv::Point2f topLeft, d
   m(1, 2) -= turned.y - 3;
   const cv::Size size(templateSize.width + 6, templateSize.height + 6);
   const double tx = m(0, 2), ty = m(1, 2);
+  // The copy and the warp write into a window of this size in place.
+  WindowWithSlack(size, roi);
   if (angle == 0 && tx == std::floor(tx) && ty == std::floor(ty) && std::fabs(tx) < 1e9 && std::fabs(ty) < 1e9) {
     // An unturned whole-pixel shift: the warp would copy pixels unchanged.
     CopyShifted(image, cv::Point(static_cast<int>(-tx), static_cast<int>(-ty)), size, roi);

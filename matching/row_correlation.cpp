@@ -28,17 +28,23 @@ void PrepareResult(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) 
   }
 }
 
-// The row-pairs kernel's job: the image's rows, the last ones (those whose
-// slack would pass the image's end) as zero-padded copies, and the
-// template's pairs.
-RowPairsJob PrepareRowPairsJob(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result,
+// The row-pairs kernel's job: the image's rows, those whose slack would pass
+// the image's allocation as zero-padded copies, and the template's pairs,
+// made here when not given.
+RowPairsJob PrepareRowPairsJob(const cv::Mat& image, const cv::Mat& templ, const uint32_t* templPairs, cv::Mat& result,
                                CorrelationBuffers& buffers) {
-  uint32_t* templPairs = buffers.templPairs.Get(static_cast<size_t>(templ.rows) * ((templ.cols + 1) / 2));
-  FillTemplatePairs(templ, templPairs);
+  if (templPairs == nullptr) {
+    uint32_t* pairs = buffers.templPairs.Get(static_cast<size_t>(templ.rows) * ((templ.cols + 1) / 2));
+    FillTemplatePairs(templ, pairs);
+    templPairs = pairs;
+  }
   const uint8_t** rows = buffers.rows.Get(image.rows);
   const size_t step = image.step[0];
+  const size_t past = BytesPastLastRow(image);
   int copied = 0;
-  while (copied < image.rows && static_cast<size_t>(copied) * step < static_cast<size_t>(kRowPairsSlack)) ++copied;
+  while (copied < image.rows && static_cast<size_t>(copied) * step + past < static_cast<size_t>(kRowPairsSlack)) {
+    ++copied;
+  }
   const size_t copyStep = image.cols + static_cast<size_t>(kRowPairsSlack);
   uint8_t* copies = buffers.lastRows.Get(copied * copyStep);
   for (int y = 0; y < image.rows; ++y) {
@@ -80,8 +86,8 @@ void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat&
   }
 }
 
-void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,
-                      const KernelSet& kernels) {
+void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, const uint32_t* templPairs, cv::Mat& result,
+                      CorrelationBuffers& buffers, const KernelSet& kernels) {
   const bool vectorForm = kernels.rowCorrelation != nullptr || kernels.pairRowCorrelation != nullptr ||
                           kernels.rowPairsCorrelation != nullptr;
   if (!vectorForm || templ.cols > kRowCorrelationMaxWidth) {
@@ -90,7 +96,7 @@ void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& resul
   }
   PrepareResult(image, templ, result);
   if (kernels.rowPairsCorrelation != nullptr) {
-    kernels.rowPairsCorrelation(PrepareRowPairsJob(image, templ, result, buffers));
+    kernels.rowPairsCorrelation(PrepareRowPairsJob(image, templ, templPairs, result, buffers));
     return;
   }
   if (kernels.pairRowCorrelation != nullptr) {
@@ -100,6 +106,11 @@ void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& resul
   kernels.rowCorrelation(RowCorrelationJob{image.data, image.step[0], templ.data, templ.step[0], templ.rows, templ.cols,
                                            result.ptr<float>(), result.step[0] / sizeof(float), result.rows,
                                            result.cols});
+}
+
+void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,
+                      const KernelSet& kernels) {
+  CrossCorrelate8u(image, templ, nullptr, result, buffers, kernels);
 }
 
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers) {

@@ -63,6 +63,10 @@ struct SearchWorkspace {
   // null for the others.
   std::vector<WorkBuffer<uint8_t>> quadPixels;
   std::vector<const uint8_t*> quads;
+  // Column pairs of the refined template levels (FillTemplatePairs), made
+  // once per search for all their windows; null for the others.
+  std::vector<WorkBuffer<uint32_t>> templatePairPixels;
+  std::vector<const uint32_t*> templatePairs;
   std::vector<double> thresholds;
   std::vector<double> angles;
   std::vector<SearchScratch> scratch;     // one per thread
@@ -76,6 +80,7 @@ struct SearchWorkspace {
   void Trim() {
     for (SearchScratch& s : scratch) s.Trim();
     for (WorkBuffer<uint8_t>& q : quadPixels) q.Trim();
+    for (WorkBuffer<uint32_t>& p : templatePairPixels) p.Trim();
     pyramidPixels.Trim();
   }
   // Bytes the work buffers hold between searches.
@@ -83,6 +88,7 @@ struct SearchWorkspace {
     size_t bytes = 0;
     for (const SearchScratch& s : scratch) bytes += s.BytesHeld();
     for (const WorkBuffer<uint8_t>& q : quadPixels) bytes += q.BytesHeld();
+    for (const WorkBuffer<uint32_t>& p : templatePairPixels) bytes += p.BytesHeld();
     return bytes + pyramidPixels.BytesHeld();
   }
 };

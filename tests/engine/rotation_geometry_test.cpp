@@ -8,6 +8,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "matching/correlation_kernels.h"
 #include "matching/pattern_matching.h"
 #include "support/test_scenes.h"
 
@@ -87,13 +88,15 @@ TEST(GetRotatedROI, UnturnedWindowHoldsImagePixelsAndZeroesOutside) {
   for (int y = 0; y < image.rows; ++y)
     for (int x = 0; x < image.cols; ++x) image.at<uint8_t>(y, x) = static_cast<uint8_t>(1 + (x * 7 + y * 13) % 250);
   const cv::Size templ(9, 6);
+  // A window of the right size without the slack is replaced, then reused.
+  cv::Mat roi(12, 15, CV_8UC1);
   for (const cv::Point corner :
        {cv::Point(10, 8), cv::Point(3, 3), cv::Point(0, 1), cv::Point(35, 27), cv::Point(-20, 5), cv::Point(39, 29)}) {
     SCOPED_TRACE(corner);
-    cv::Mat roi;
     GetRotatedROI(image, templ, cv::Point2f(corner), 0.0, roi);
     ASSERT_EQ(roi.size(), cv::Size(15, 12));
     ASSERT_EQ(roi.type(), CV_8UC1);
+    EXPECT_GE(BytesPastLastRow(roi), static_cast<size_t>(kRowPairsSlack));
     for (int v = 0; v < roi.rows; ++v) {
       for (int u = 0; u < roi.cols; ++u) {
         const int x = corner.x - 3 + u, y = corner.y - 3 + v;
@@ -116,6 +119,7 @@ TEST(GetRotatedROI, QuarterTurnIsCounterClockwiseWithTheCornerAtThree) {
   cv::Mat roi;
   GetRotatedROI(image, cv::Size(8, 5), cv::Point2f(corner), 90.0, roi);
   ASSERT_EQ(roi.size(), cv::Size(14, 11));
+  EXPECT_GE(BytesPastLastRow(roi), static_cast<size_t>(kRowPairsSlack));
   EXPECT_EQ(roi.at<uint8_t>(3, 3), image.at<uint8_t>(corner.y, corner.x));
   for (int v = 0; v < roi.rows; ++v) {
     for (int u = 0; u < roi.cols; ++u) {

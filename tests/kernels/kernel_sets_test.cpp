@@ -63,7 +63,10 @@ TEST(KernelSets, RowKernelOnRefinementWindowsEqualsTheScalarReference) {
   // The refinement's seven by seven maps over windows of the template plus
   // six, for templates of both parities up to past the widest vector, tall
   // and flat, with bright pixels whose large row sums round in float; each
-  // window ends against an inaccessible page, so no read may pass its end.
+  // window's allocation ends against an inaccessible page, so no read may
+  // pass it: right at the last pixel, or kRowPairsSlack bytes of bright
+  // pixels later, as GetRotatedROI leaves it. The template's pairs are made
+  // by the call or given to it.
   const cv::Size templates[] = {{1, 1},   {2, 3},   {5, 4},   {8, 8},   {9, 16},  {16, 9},  {17, 17},
                                 {31, 32}, {32, 32}, {33, 20}, {40, 70}, {64, 64}, {65, 63}, {100, 12}};
   cv::RNG rng(74);
@@ -71,18 +74,28 @@ TEST(KernelSets, RowKernelOnRefinementWindowsEqualsTheScalarReference) {
     CorrelationBuffers buffers;
     for (const cv::Size& size : templates) {
       for (const int lowest : {0, 200}) {
-        SCOPED_TRACE(testing::Message() << set.name << ", " << size << ", pixels from " << lowest);
-        const cv::Mat templ = RandomImage(size.height, size.width, rng, lowest, 256);
-        const cv::Mat pixels = RandomImage(size.height + 6, size.width + 6, rng, lowest, 256);
-        GuardedBuffer<uint8_t> guarded(pixels.total(), true);
-        ASSERT_NE(guarded.data(), nullptr);
-        const cv::Mat window(pixels.size(), CV_8UC1, guarded.data());
-        pixels.copyTo(window);
-        cv::Mat ours, scalar;
-        CrossCorrelate8u(window, templ, ours, buffers, set);
-        CrossCorrelate8uScalar(window, templ, scalar);
-        ASSERT_EQ(ours.size(), cv::Size(7, 7));
-        EXPECT_EQ(std::memcmp(ours.data, scalar.data, 49 * sizeof(float)), 0);
+        for (const size_t slack : {size_t{0}, static_cast<size_t>(kRowPairsSlack)}) {
+          for (const bool givenPairs : {false, true}) {
+            SCOPED_TRACE(testing::Message() << set.name << ", " << size << ", pixels from " << lowest << ", slack "
+                                            << slack << (givenPairs ? ", pairs given" : ""));
+            const cv::Mat templ = RandomImage(size.height, size.width, rng, lowest, 256);
+            const cv::Mat pixels = RandomImage(size.height + 6, size.width + 6, rng, lowest, 256);
+            GuardedBuffer<uint8_t> guarded(pixels.total() + slack, true);
+            ASSERT_NE(guarded.data(), nullptr);
+            cv::Mat allocation(1, static_cast<int>(pixels.total() + slack), CV_8UC1, guarded.data());
+            allocation.setTo(255);
+            const cv::Mat window = allocation.colRange(0, static_cast<int>(pixels.total())).reshape(1, pixels.rows);
+            ASSERT_EQ(BytesPastLastRow(window), slack);
+            pixels.copyTo(window);
+            std::vector<uint32_t> pairs(static_cast<size_t>(templ.rows) * ((templ.cols + 1) / 2));
+            FillTemplatePairs(templ, pairs.data());
+            cv::Mat ours, scalar;
+            CrossCorrelate8u(window, templ, givenPairs ? pairs.data() : nullptr, ours, buffers, set);
+            CrossCorrelate8uScalar(window, templ, scalar);
+            ASSERT_EQ(ours.size(), cv::Size(7, 7));
+            EXPECT_EQ(std::memcmp(ours.data, scalar.data, 49 * sizeof(float)), 0);
+          }
+        }
       }
     }
   }
