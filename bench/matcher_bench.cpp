@@ -311,9 +311,12 @@ void BM_WarpLibrary(benchmark::State& state) { Warp(state, WarpBy::kLibrary); }
 
 const std::vector<int64_t> kSides = {16, 24, 32, 48, 64, 96};
 
+// Each size runs untimed for a moment first: the first rows of a run would
+// otherwise also time the caches, the page faults of the buffers and the
+// clock coming up.
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int64_t s : kSides) b->Arg(s);
-  b->Unit(benchmark::kMicrosecond);
+  b->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.1);
 }
 
 void RotationCases(benchmark::internal::Benchmark* b) {
@@ -352,7 +355,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type == Run::RT_Iteration || median) times[run.run_name.str()] = run.GetAdjustedRealTime();
+      if (run.run_type != Run::RT_Iteration && !median) continue;
+      // Keyed without the warm-up, which only says how the row was run.
+      std::string name = run.run_name.str();
+      const size_t warmUp = name.find("/min_warmup_time:");
+      if (warmUp != std::string::npos) name.erase(warmUp, name.find('/', warmUp + 1) - warmUp);
+      times[name] = run.GetAdjustedRealTime();
     }
   }
   std::map<std::string, double> times;
