@@ -245,9 +245,9 @@ void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result,
 }
 
 void MatchTemplate(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level, bool useVectorKernel,
-                   CorrelationBuffers& buffers) {
+                   CorrelationBuffers& buffers, const uint32_t* templPairs) {
   if (useVectorKernel) {
-    CrossCorrelate8u(image, templData->templPyramid[level], result, buffers);
+    CrossCorrelate8u(image, templData->templPyramid[level], templPairs, result, buffers, ActiveKernels());
   } else {
     cv::matchTemplate(image, templData->templPyramid[level], result, cv::TM_CCORR);
   }

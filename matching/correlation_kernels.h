@@ -53,12 +53,15 @@ inline size_t BytesPastLastRow(const cv::Mat& image) {
 // The column pairs of `templ` (see PairCorrelationJob) into `templPairs`,
 // (templ.cols + 1) / 2 a row.
 void FillTemplatePairs(const cv::Mat& templ, uint32_t* templPairs);
+// `made` when the caller made the pairs already, else the pairs made in
+// `buffers`.
+const uint32_t* TemplatePairs(const cv::Mat& templ, const uint32_t* made, CorrelationBuffers& buffers);
 
-// The pair image of `image` and the template's column pairs in `buffers`, as
-// a pair kernel of `block` placements reads them into `result` (already of
-// the placements' size).
-PairCorrelationJob PreparePairJob(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, int block,
-                                  CorrelationBuffers& buffers);
+// The pair image of `image` in `buffers` and the template's column pairs
+// (TemplatePairs), as a pair kernel of `block` placements reads them into
+// `result` (already of the placements' size).
+PairCorrelationJob PreparePairJob(const cv::Mat& image, const cv::Mat& templ, const uint32_t* templPairs,
+                                  cv::Mat& result, int block, CorrelationBuffers& buffers);
 
 // Sum and square sum of the image pixels under every placement of a template
 // of size `templ`, row-major over the placements, as exact integers: equal to

@@ -70,19 +70,24 @@ void FillTemplatePairs(const cv::Mat& templ, uint32_t* templPairs) {
   }
 }
 
-PairCorrelationJob PreparePairJob(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, int block,
-                                  CorrelationBuffers& buffers) {
+const uint32_t* TemplatePairs(const cv::Mat& templ, const uint32_t* made, CorrelationBuffers& buffers) {
+  if (made != nullptr) return made;
+  uint32_t* pairs = buffers.templPairs.Get(static_cast<size_t>(templ.rows) * ((templ.cols + 1) / 2));
+  FillTemplatePairs(templ, pairs);
+  return pairs;
+}
+
+PairCorrelationJob PreparePairJob(const cv::Mat& image, const cv::Mat& templ, const uint32_t* templPairs,
+                                  cv::Mat& result, int block, CorrelationBuffers& buffers) {
   // Pairs a block may read: placements up to the last block's end plus the
   // template width.
   const int blocks = (result.cols + block - 1) / block;
   const int pairsPerRow = blocks * block + templ.cols + 2;
   int16_t* pairs = buffers.pairs.Get(static_cast<size_t>(image.rows) * pairsPerRow * 2);
   FillPairImage(image, pairsPerRow, pairs);
-  uint32_t* templPairs = buffers.templPairs.Get(static_cast<size_t>(templ.rows) * ((templ.cols + 1) / 2));
-  FillTemplatePairs(templ, templPairs);
   return PairCorrelationJob{pairs,
                             static_cast<size_t>(pairsPerRow) * 2,
-                            templPairs,
+                            TemplatePairs(templ, templPairs, buffers),
                             templ.rows,
                             templ.cols,
                             result.ptr<float>(),
@@ -117,7 +122,7 @@ void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& 
     return;
   }
   result.create(image.rows - templ.rows + 1, image.cols - templ.cols + 1, CV_32FC1);
-  kernels.exactCorrelation(PreparePairJob(image, templ, result, kernels.pairBlock, buffers));
+  kernels.exactCorrelation(PreparePairJob(image, templ, nullptr, result, kernels.pairBlock, buffers));
 }
 
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers) {

@@ -187,8 +187,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
     for (size_t j = 0; j < records.size(); ++j) {
       s_MatchParameter& record = records[j];
       GetRotatedROI(level, templ.size(), p2, record.angle, window, ctx.ws.quads[k]);
-      CrossCorrelate8u(window, templ, ctx.ws.templatePairs[k], scores, scratch.correlation, ActiveKernels());
-      CCOEFF_Denominator(window, &templData, scores, k, scratch.correlation);
+      MatchTemplate(window, &templData, scores, k, true, scratch.correlation, ctx.ws.templatePairs[k]);
       // Normalised scores hold no NaN or -0, where MaxLoc is cv::minMaxLoc.
       const cv::Point loc = MaxLoc(scores, record.score);
       record.position = cv::Point2d(loc.x, loc.y);

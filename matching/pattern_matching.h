@@ -59,10 +59,11 @@ void BuildPyramid8u(const cv::Mat& src, int top, std::vector<cv::Mat>& levels, P
 // over `image`: the raw correlation from cv::matchTemplate (TM_CCORR), or
 // from the engine's own kernel when useVectorKernel is set, then
 // CCOEFF_Denominator. The forms with `buffers` keep their work memory there;
-// the others use memory of their own call.
+// the others use memory of their own call. `templPairs`, when given, are the
+// level's column pairs (FillTemplatePairs) made once for many images.
 void MatchTemplate(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level, bool useVectorKernel);
 void MatchTemplate(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level, bool useVectorKernel,
-                   CorrelationBuffers& buffers);
+                   CorrelationBuffers& buffers, const uint32_t* templPairs = nullptr);
 
 // Turns raw correlations in `result` into Pearson coefficients in place.
 void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level);

@@ -29,15 +29,10 @@ void PrepareResult(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) 
 }
 
 // The row-pairs kernel's job: the image's rows, those whose slack would pass
-// the image's allocation as zero-padded copies, and the template's pairs,
-// made here when not given.
+// the image's allocation as zero-padded copies, and the template's pairs
+// (TemplatePairs).
 RowPairsJob PrepareRowPairsJob(const cv::Mat& image, const cv::Mat& templ, const uint32_t* templPairs, cv::Mat& result,
                                CorrelationBuffers& buffers) {
-  if (templPairs == nullptr) {
-    uint32_t* pairs = buffers.templPairs.Get(static_cast<size_t>(templ.rows) * ((templ.cols + 1) / 2));
-    FillTemplatePairs(templ, pairs);
-    templPairs = pairs;
-  }
   const uint8_t** rows = buffers.rows.Get(image.rows);
   const size_t step = image.step[0];
   const size_t past = BytesPastLastRow(image);
@@ -58,9 +53,14 @@ RowPairsJob PrepareRowPairsJob(const cv::Mat& image, const cv::Mat& templ, const
     std::fill(row + image.cols, row + copyStep, 0);
     rows[y] = row;
   }
-  return RowPairsJob{rows,        templPairs,          templ.rows,
-                     templ.cols,  result.ptr<float>(), result.step[0] / sizeof(float),
-                     result.rows, result.cols};
+  return RowPairsJob{rows,
+                     TemplatePairs(templ, templPairs, buffers),
+                     templ.rows,
+                     templ.cols,
+                     result.ptr<float>(),
+                     result.step[0] / sizeof(float),
+                     result.rows,
+                     result.cols};
 }
 
 }  // namespace
@@ -100,7 +100,7 @@ void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, const uint32_t
     return;
   }
   if (kernels.pairRowCorrelation != nullptr) {
-    kernels.pairRowCorrelation(PreparePairJob(image, templ, result, kernels.pairBlock, buffers));
+    kernels.pairRowCorrelation(PreparePairJob(image, templ, templPairs, result, kernels.pairBlock, buffers));
     return;
   }
   kernels.rowCorrelation(RowCorrelationJob{image.data, image.step[0], templ.data, templ.step[0], templ.rows, templ.cols,

@@ -87,6 +87,14 @@ void RowCorrelation(const RowCorrelationJob& job) {
 }
 #endif
 
+// Every cell of a block of accumulators set to `value`.
+template <typename Vector, int Rows, int Groups>
+inline void FillBlock(Vector (&cells)[Rows][Groups], const Vector& value) {
+  for (int i = 0; i < Rows; ++i) {
+    for (int k = 0; k < Groups; ++k) cells[i][k] = value;
+  }
+}
+
 // The sums of one template row for Groups * Int32::nlanes neighbouring
 // placements in each of Rows neighbouring rows of placements, whose pair rows
 // start at `row` and rowStep values apart, one accumulator per group and row.
@@ -113,9 +121,7 @@ struct ExactBlock {
   static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values,
                   size_t valueStep) {
     Int32 acc[Rows][Groups];
-    for (int i = 0; i < Rows; ++i) {
-      for (int k = 0; k < Groups; ++k) acc[i][k] = cv::vx_setzero_s32();
-    }
+    FillBlock(acc, cv::vx_setzero_s32());
     for (int r = 0; r < h; ++r) {
       AccumulateRow<Groups, Rows>(rows + r * rowStep, rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
     }
@@ -134,14 +140,10 @@ struct RowSumBlock {
   static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values,
                   size_t valueStep) {
     Float32 cells[Rows][Groups];
-    for (int i = 0; i < Rows; ++i) {
-      for (int k = 0; k < Groups; ++k) cells[i][k] = cv::vx_setzero_f32();
-    }
+    FillBlock(cells, cv::vx_setzero_f32());
     for (int r = 0; r < h; ++r) {
       Int32 acc[Rows][Groups];
-      for (int i = 0; i < Rows; ++i) {
-        for (int k = 0; k < Groups; ++k) acc[i][k] = cv::vx_setzero_s32();
-      }
+      FillBlock(acc, cv::vx_setzero_s32());
       AccumulateRow<Groups, Rows>(rows + r * rowStep, rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
       for (int i = 0; i < Rows; ++i) {
         for (int k = 0; k < Groups; ++k) cells[i][k] += cv::v_cvt_f32(acc[i][k]);

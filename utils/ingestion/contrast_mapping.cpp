@@ -239,40 +239,45 @@ bool UnfusedOffset(float gain, float offset, float* unfusedOffset) {
   return false;
 }
 
-// dst[i] = UnfusedLevel(src[i] ^ mask), eight or more samples a step.
-void MapUnfused(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset) {
-  int i = 0;
 #if CV_SIMD
+// dst[i] for the samples a whole vector at a time, from `levels`, which gives
+// the 32-bit levels of a vector's expanded samples; returns how many it
+// mapped.
+template <typename Levels>
+int MapVectors(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, const Levels& levels) {
   constexpr int lanes = cv::v_uint16::nlanes;
   const cv::v_uint16 unmask = cv::vx_setall_u16(mask);
-  const cv::v_float32 g = cv::vx_setall_f32(gain), o = cv::vx_setall_f32(offset);
-  for (; i + lanes <= n; i += lanes) {
-    cv::v_uint32 low, high;
-    cv::v_expand(cv::vx_load(src + i) ^ unmask, low, high);
-    const cv::v_int32 a = cv::v_trunc(cv::v_cvt_f32(cv::v_reinterpret_as_s32(low)) * g + o);
-    const cv::v_int32 b = cv::v_trunc(cv::v_cvt_f32(cv::v_reinterpret_as_s32(high)) * g + o);
-    cv::v_pack_u_store(dst + i, cv::v_pack(a, b));
-  }
-#endif
-  for (; i < n; ++i) dst[i] = UnfusedLevel(src[i] ^ mask, gain, offset);
-}
-
-// dst[i] = LinearLevel(src[i] ^ mask), four or more samples a step.
-void MapExact(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset) {
   int i = 0;
-#if CV_SIMD_64F
-  constexpr int lanes = cv::v_uint16::nlanes;
-  const cv::v_uint16 unmask = cv::vx_setall_u16(mask);
-  const cv::v_float64 g = cv::vx_setall_f64(gain), o = cv::vx_setall_f64(offset);
-  const auto levels = [&](const cv::v_uint32& values) {
-    const cv::v_int32 v = cv::v_reinterpret_as_s32(values);
-    return cv::v_trunc(cv::v_cvt_f32(cv::v_cvt_f64(v) * g + o, cv::v_cvt_f64_high(v) * g + o));
-  };
   for (; i + lanes <= n; i += lanes) {
     cv::v_uint32 low, high;
     cv::v_expand(cv::vx_load(src + i) ^ unmask, low, high);
     cv::v_pack_u_store(dst + i, cv::v_pack(levels(low), levels(high)));
   }
+  return i;
+}
+#endif
+
+// dst[i] = UnfusedLevel(src[i] ^ mask).
+void MapUnfused(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset) {
+  int i = 0;
+#if CV_SIMD
+  const cv::v_float32 g = cv::vx_setall_f32(gain), o = cv::vx_setall_f32(offset);
+  i = MapVectors(src, dst, n, mask, [&](const cv::v_uint32& values) {
+    return cv::v_trunc(cv::v_cvt_f32(cv::v_reinterpret_as_s32(values)) * g + o);
+  });
+#endif
+  for (; i < n; ++i) dst[i] = UnfusedLevel(src[i] ^ mask, gain, offset);
+}
+
+// dst[i] = LinearLevel(src[i] ^ mask).
+void MapExact(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset) {
+  int i = 0;
+#if CV_SIMD_64F
+  const cv::v_float64 g = cv::vx_setall_f64(gain), o = cv::vx_setall_f64(offset);
+  i = MapVectors(src, dst, n, mask, [&](const cv::v_uint32& values) {
+    const cv::v_int32 v = cv::v_reinterpret_as_s32(values);
+    return cv::v_trunc(cv::v_cvt_f32(cv::v_cvt_f64(v) * g + o, cv::v_cvt_f64_high(v) * g + o));
+  });
 #endif
   for (; i < n; ++i) dst[i] = LinearLevel(src[i] ^ mask, gain, offset);
 }
