@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include <corvina/ingestion/contrast_mapping.h>
 #include <corvina/ingestion/frame_extraction.h>
 
 #include "utils/common/checked_arithmetic.h"
+#include "utils/ingestion/contrast_rows.h"
 
 namespace templateMatching {
 
@@ -32,13 +32,15 @@ Block InFrameBlock(const _qv_video_frame_s& frame, tagRect32S rect) {
 // exactly the block's samples.
 void ExtractGreyBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect, const Block& block,
                       uint8_t* dst) {
-  tagMINMAXRECT clip;
   if (frame.pixelFormat == PIXEL_FMT_Y16) {
-    const size_t samples = static_cast<size_t>(block.cols) * block.rows;
-    ReserveSamples(handle, samples);
-    QV_FRAME_pyrDownToY16(frame, handle.sampleBuffer, 1, rect, clip);
-    IMGO_gcABCLinRoi(handle.sampleBuffer, dst, static_cast<int>(samples));
+    // The copy into the sample buffer is made by the mapping's first pass.
+    ReserveSamples(handle, static_cast<size_t>(block.cols) * block.rows);
+    const auto* samples = reinterpret_cast<const uint16_t*>(frame.data0);
+    corvina_internal::CopyAndMapRoiRows(samples + static_cast<size_t>(block.y) * frame.width + block.x,
+                                        static_cast<size_t>(frame.width), block.cols, block.rows, handle.sampleBuffer,
+                                        dst);
   } else {
+    tagMINMAXRECT clip;
     QV_FRAME_pyrDownToY8(frame, dst, 1, rect, clip);
   }
 }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "utils/ingestion/contrast_rows.h"
 #include "utils/ingestion/linear_level.h"
 
 namespace {
@@ -289,14 +290,21 @@ TEST(ContrastMapping, MatchesReferenceAtEdges) {
   cases.push_back({"5 % ties both ends", repeated({{5, 10}, {90, 2000}, {5, 40000}})});
   cases.push_back({"signed boundary", repeated({{40, 0x7FFE}, {10, 0x7FFF}, {10, 0x8000}, {40, 0x8001}})});
   cases.push_back({"both signed extremes", repeated({{50, 0x7FFF}, {50, 0x8000}, {1, 0}})});
-  // Every tenth sample, from the fifth on, differs from the rest: an evenly
-  // spaced subset of 512 sees only those.
-  for (const uint16_t odd : {0, 60000}) {
-    std::vector<uint16_t> periodic(5120);
-    for (size_t i = 0; i < periodic.size(); ++i) {
-      periodic[i] = i % 10 == 5 ? odd : static_cast<uint16_t>(odd == 0 ? 30000 + i % 1000 : i % 1000);
+  // Every period-th sample, from the middle of the first period on, differs
+  // from the rest: an evenly spaced subset of n / period samples sees only
+  // those, and its brackets miss on one side.
+  struct Periodic {
+    int n, period;
+  };
+  for (const Periodic p : {Periodic{5120, 10}, Periodic{64000, 64}, Periodic{262144, 128}}) {
+    for (const uint16_t odd : {0, 60000}) {
+      std::vector<uint16_t> periodic(static_cast<size_t>(p.n));
+      for (size_t i = 0; i < periodic.size(); ++i) {
+        const bool seen = static_cast<int>(i % p.period) == p.period / 2;
+        periodic[i] = seen ? odd : static_cast<uint16_t>(odd == 0 ? 30000 + i % 1000 : i % 1000);
+      }
+      cases.push_back({"every " + std::to_string(p.period) + "th sample " + std::to_string(odd), std::move(periodic)});
     }
-    cases.push_back({"every tenth sample " + std::to_string(odd), std::move(periodic)});
   }
   for (int tail = 0; tail <= 33; tail += 1 + tail / 4) {
     std::vector<uint16_t> all(65536 + tail);
@@ -308,6 +316,54 @@ TEST(ContrastMapping, MatchesReferenceAtEdges) {
       SCOPED_TRACE(std::string(f.name) + ", " + c.name);
       EXPECT_EQ(mapped(f.mapping, c.samples), ReferenceMapping(f.variant, c.samples));
     }
+  }
+}
+
+// The region form reads rows out of a larger frame: it leaves the packed
+// copy in the sample buffer and the bytes of the mapping of that copy, for
+// blocks narrower than a vector, single rows and columns, too few samples
+// for a cut, dark blocks that take the median path, and samples that repeat
+// a few values as sensor frames scaled from 8 bits do.
+TEST(ContrastMappingRoi, RegionRowsEqualTheMappingOfTheirCopy) {
+  struct Block {
+    int cols, rows, frameWidth, low, high, levelStep;
+  };
+  const Block blocks[] = {{1, 1, 1, 0, 65535, 1},
+                          {4, 1, 9, 0, 65535, 1},
+                          {1, 37, 3, 0, 65535, 1},
+                          {7, 5, 20, 10, 90, 1},
+                          {17, 9, 40, 0, 4000, 1},
+                          {33, 31, 33, 1000, 17320, 64},
+                          {168, 168, 1024, 1000, 17320, 64},
+                          {301, 203, 640, 0, 65535, 1},
+                          {64, 70, 100, 30000, 30100, 1},
+                          {255, 3, 1000, 65000, 65535, 1}};
+  std::mt19937 rng(31);
+  for (const Block& b : blocks) {
+    SCOPED_TRACE(std::to_string(b.cols) + " x " + std::to_string(b.rows) + " of a frame " +
+                 std::to_string(b.frameWidth) + " wide");
+    const int frameRows = b.rows + 3;
+    std::vector<uint16_t> frame(static_cast<size_t>(b.frameWidth) * frameRows);
+    std::uniform_int_distribution<int> level(0, (b.high - b.low) / b.levelStep);
+    for (uint16_t& s : frame) s = static_cast<uint16_t>(b.low + level(rng) * b.levelStep);
+    const int x = b.frameWidth - b.cols, y = 2;
+    const size_t n = static_cast<size_t>(b.cols) * b.rows;
+    std::vector<uint16_t> packed;
+    for (int r = 0; r < b.rows; ++r) {
+      const uint16_t* row = frame.data() + static_cast<size_t>(y + r) * b.frameWidth + x;
+      packed.insert(packed.end(), row, row + b.cols);
+    }
+    std::vector<uint16_t> samples(n + 8, 0xBEEF);
+    std::vector<uint8_t> dst(n + 8, 0xA5);
+    corvina_internal::CopyAndMapRoiRows(frame.data() + static_cast<size_t>(y) * b.frameWidth + x,
+                                        static_cast<size_t>(b.frameWidth), b.cols, b.rows, samples.data(), dst.data());
+    std::vector<uint8_t> expected = mapped(IMGO_gcABCLinRoi, packed);
+    EXPECT_EQ(std::vector<uint16_t>(samples.begin(), samples.begin() + n), packed);
+    EXPECT_EQ(std::vector<uint8_t>(dst.begin(), dst.begin() + n), expected);
+    EXPECT_EQ(expected, ReferenceMapping(Variant::Roi, packed));
+    // Nothing past the block is written.
+    EXPECT_EQ(std::vector<uint16_t>(samples.begin() + n, samples.end()), std::vector<uint16_t>(8, 0xBEEF));
+    EXPECT_EQ(std::vector<uint8_t>(dst.begin() + n, dst.end()), std::vector<uint8_t>(8, 0xA5));
   }
 }
 

@@ -5,13 +5,16 @@
 #include <cstring>
 #include <vector>
 
-#include <opencv2/core/hal/intrin.hpp>
-
+#include "utils/ingestion/contrast_kernel_sets.h"
+#include "utils/ingestion/contrast_rows.h"
 #include "utils/ingestion/linear_level.h"
 
 namespace {
 
+using corvina_internal::BracketCounts;
+using corvina_internal::BracketPass;
 using corvina_internal::LinearLevel;
+using corvina_internal::UnfusedLevel;
 
 constexpr int kBins = 65536;
 
@@ -35,159 +38,252 @@ float SpanGain196(int lower, int upper) { return static_cast<float>(196.0 / (upp
 // 200 grey levels over the span widened by 50, in single precision.
 float SpanGain200(int lower, int upper) { return 200.0f / static_cast<float>(upper - lower + 50); }
 
-// Per-thread work storage, kept between calls so that steady calls allocate
-// nothing: bins that are all zero between calls, and the samples a bracket
-// keeps.
-struct SelectionBuffers {
-  std::vector<int32_t> bins = std::vector<int32_t>(kBins, 0);
-  std::vector<uint16_t> kept;
+// The samples a mapping reads: rows of `cols` samples, `step` apart, and on
+// the next pass a packed copy of them to make, if `copy` is given.
+struct SampleRows {
+  const uint16_t* first;
+  size_t step;
+  int cols, rows;
+  uint16_t* copy;
+
+  int count() const { return cols * rows; }
 };
 
-SelectionBuffers& ThreadBuffers() {
-  thread_local SelectionBuffers buffers;
-  return buffers;
+// Samples already packed: one row.
+SampleRows Packed(const uint16_t* src, int n) { return SampleRows{src, static_cast<size_t>(n), n, 1, nullptr}; }
+
+// After the pass that made the copy, every pass reads the copy.
+void AfterPass(SampleRows& samples) {
+  if (samples.copy != nullptr) samples = Packed(samples.copy, samples.count());
 }
 
-// Evenly spaced samples, from which the selection guesses a bracket.
-constexpr int kGuessSamples = 512;
+// Per-thread bins, kept between calls so that steady calls allocate
+// nothing; they are all zero between passes.
+int32_t* ThreadBins() {
+  thread_local std::vector<int32_t> bins(kBins, 0);
+  return bins.data();
+}
 
-// The bracket [lowest, highest] of values that holds the sought one with
-// near certainty: the guess samples' order statistics some three standard
-// deviations of the rank estimate either side of the rank.
+// Evenly spaced samples from which the selection guesses its brackets, and
+// their distribution in at most 1024 bins of 2^shift values from their
+// smallest: more samples narrow the bracket, at a cost that grows with
+// their number.
+class GuessSamples {
+ public:
+  GuessSamples(const SampleRows& samples, uint16_t mask) {
+    const int n = samples.count();
+    count_ = std::clamp(n / 64, std::min(n, 512), kMaxGuesses);
+    // Guess k is sample (2k + 1) n / (2 count), stepped to without divisions.
+    const int64_t twice = 2 * static_cast<int64_t>(count_);
+    const int step = static_cast<int>(2 * static_cast<int64_t>(n) / twice);
+    const int64_t stepRest = 2 * static_cast<int64_t>(n) % twice;
+    int index = static_cast<int>(n / twice);
+    int64_t rest = n % twice;
+    int row = index / samples.cols, col = index % samples.cols;
+    int smallest = kBins, largest = -1;
+    for (int k = 0; k < count_; ++k) {
+      values_[k] = samples.first[static_cast<size_t>(row) * samples.step + col] ^ mask;
+      smallest = std::min<int>(smallest, values_[k]);
+      largest = std::max<int>(largest, values_[k]);
+      int advance = step;
+      rest += stepRest;
+      if (rest >= twice) {
+        rest -= twice;
+        ++advance;
+      }
+      col += advance;
+      while (col >= samples.cols) {
+        col -= samples.cols;
+        ++row;
+      }
+    }
+    smallest_ = smallest;
+    while (((largest - smallest) >> shift_) >= kGuessBins) ++shift_;
+    for (int k = 0; k < count_; ++k) ++cumulative_[(values_[k] - smallest) >> shift_];
+    for (int b = 1; b < kGuessBins; ++b) cumulative_[b] += cumulative_[b - 1];
+  }
+
+  int count() const { return count_; }
+
+  // The value range of the bin holding the index-th smallest guess.
+  int BinStart(int index) const { return smallest_ + (BinOf(index) << shift_); }
+  int BinEnd(int index) const { return std::min(kBins - 1, smallest_ + ((BinOf(index) + 1) << shift_) - 1); }
+
+  // The guesses in [lowest, highest], sorted, into `out` (room for count());
+  // returns how many, and how many lie below lowest in *below.
+  int Between(int lowest, int highest, uint16_t* out, int* below) const {
+    int found = 0;
+    *below = 0;
+    for (int k = 0; k < count_; ++k) {
+      if (values_[k] >= lowest && values_[k] <= highest) out[found++] = values_[k];
+      *below += values_[k] < lowest;
+    }
+    std::sort(out, out + found);
+    return found;
+  }
+
+  static constexpr int kMaxGuesses = 2048;
+
+ private:
+  static constexpr int kGuessBins = 1024;
+  int BinOf(int index) const {
+    return static_cast<int>(std::upper_bound(cumulative_, cumulative_ + kGuessBins, index) - cumulative_);
+  }
+  int count_ = 0, smallest_ = 0, shift_ = 0;
+  uint16_t values_[kMaxGuesses];
+  int cumulative_[kGuessBins] = {};
+};
+
 struct Bracket {
   int lowest, highest;
 };
 
-Bracket GuessBracket(const uint16_t* src, int n, uint16_t mask, int rank) {
-  const int m = std::min(n, kGuessSamples);
-  uint16_t samples[kGuessSamples];
-  for (int j = 0; j < m; ++j) samples[j] = src[(2 * static_cast<int64_t>(j) + 1) * n / (2 * m)] ^ mask;
-  const double share = static_cast<double>(rank) / n;
-  const double spread = 3.0 * std::sqrt(m * share * (1.0 - share)) + 2.0;
-  const int lowIndex = static_cast<int>(std::floor(share * m - spread));
-  const int highIndex = static_cast<int>(std::ceil(share * m + spread));
-  Bracket bracket{0, kBins - 1};
-  int sortedFrom = 0;
-  if (lowIndex >= 0) {
-    std::nth_element(samples, samples + lowIndex, samples + m);
-    bracket.lowest = samples[lowIndex];
-    sortedFrom = lowIndex + 1;
-  }
-  if (highIndex < m) {
-    std::nth_element(samples + sortedFrom, samples + highIndex, samples + m);
-    bracket.highest = samples[highIndex];
-  }
+// The bracket of values that holds the rank-th smallest sample with near
+// certainty: the guesses' order statistics some three standard deviations of
+// the rank estimate either side of the rank, times 4^widen, and no wider
+// than `known`, where the value is known to lie.
+Bracket GuessBracket(const GuessSamples& guess, int64_t n, int64_t rank, int widen, Bracket known) {
+  const int m = guess.count();
+  const double share = static_cast<double>(rank) / static_cast<double>(n);
+  const double spread = (3.0 * std::sqrt(m * share * (1.0 - share)) + 2.0) * std::pow(4.0, widen);
+  const double lowIndex = std::floor(share * m - spread);
+  const double highIndex = std::ceil(share * m + spread);
+  Bracket bracket{lowIndex < 0 ? 0 : guess.BinStart(static_cast<int>(lowIndex)),
+                  highIndex >= m ? kBins - 1 : guess.BinEnd(static_cast<int>(highIndex))};
+  bracket.lowest = std::max(bracket.lowest, known.lowest);
+  bracket.highest = std::min(bracket.highest, known.highest);
   return bracket;
 }
 
-// Samples below and above a bracket; `kept` receives (masked) every vector of
-// samples with at least one inside it, and every such sample of the tail.
-struct BracketCounts {
-  int64_t below, above;
-  int kept;  // samples in `kept`
-};
+using corvina_internal::kLadderBounds;
 
-BracketCounts CountAroundBracket(const uint16_t* src, int n, uint16_t mask, Bracket bracket, uint16_t* kept) {
-  BracketCounts counts{0, 0, 0};
-  int i = 0;
-#if CV_SIMD
-  // Flipping the top bit orders the samples as signed lanes, which compare in
-  // one instruction everywhere; lane counts stay below 2^15 between flushes.
-  constexpr int lanes = cv::v_uint16::nlanes;
-  constexpr int flushEvery = 32767;
-  const cv::v_uint16 unmask = cv::vx_setall_u16(mask);
-  const cv::v_uint16 toSigned = cv::vx_setall_u16(0x8000);
-  const cv::v_int16 lowest = cv::vx_setall_s16(static_cast<int16_t>(bracket.lowest ^ 0x8000));
-  const cv::v_int16 highest = cv::vx_setall_s16(static_cast<int16_t>(bracket.highest ^ 0x8000));
-  while (i + lanes <= n) {
-    cv::v_int16 belowLanes = cv::vx_setzero_s16(), aboveLanes = belowLanes;
-    const int end = std::min(n - lanes, i + (flushEvery - 1) * lanes);
-    for (; i <= end; i += lanes) {
-      const cv::v_uint16 value = cv::vx_load(src + i) ^ unmask;
-      const cv::v_int16 ordered = cv::v_reinterpret_as_s16(value ^ toSigned);
-      const cv::v_int16 isBelow = lowest > ordered;
-      const cv::v_int16 isAbove = ordered > highest;
-      belowLanes -= isBelow;
-      aboveLanes -= isAbove;
-      // Stored always, kept only when a lane lies inside: no branch to miss.
-      cv::v_store(kept + counts.kept, value);
-      counts.kept += cv::v_check_any(~(isBelow | isAbove)) ? lanes : 0;
-    }
-    counts.below += cv::v_reduce_sum(belowLanes);
-    counts.above += cv::v_reduce_sum(aboveLanes);
+// Bounds that cut a bracket into the ranges [bounds[j], bounds[j + 1]), from
+// bounds[0] = lowest to highest + 1 (65536 included), non-decreasing. Where
+// the guesses inside the bracket repeat values, the sought value is likely
+// one of those seen near its estimated place, so those values get a bound on
+// either side and the count alone pins the value; else the bounds are
+// evenly spaced guesses.
+void LadderBounds(const GuessSamples& guess, Bracket bracket, double share, int (&bounds)[kLadderBounds]) {
+  uint16_t between[GuessSamples::kMaxGuesses];
+  int guessesBelow;
+  const int found = guess.Between(bracket.lowest, bracket.highest, between, &guessesBelow);
+  const double estimate = share * guess.count() - guessesBelow;
+  // Distinct values among them, and the one at the estimated place.
+  uint16_t distinct[GuessSamples::kMaxGuesses];
+  int distinctCount = 0, estimated = 0;
+  for (int i = 0; i < found; ++i) {
+    if (i > 0 && between[i] == between[i - 1]) continue;
+    if (i <= estimate) estimated = distinctCount;
+    distinct[distinctCount++] = between[i];
   }
-#endif
-  for (; i < n; ++i) {
-    const int value = src[i] ^ mask;
-    if (value < bracket.lowest) {
-      ++counts.below;
-    } else if (value > bracket.highest) {
-      ++counts.above;
-    } else {
-      kept[counts.kept++] = static_cast<uint16_t>(value);
+  constexpr int interior = kLadderBounds - 2;
+  int k = 0;
+  bounds[k++] = bracket.lowest;
+  if (2 * distinctCount <= interior || found >= 2 * distinctCount) {
+    const int pinned = std::min(distinctCount, interior / 2);
+    const int first = std::clamp(estimated - (pinned - 1) / 2, 0, distinctCount - pinned);
+    for (int d = first; d < first + pinned; ++d) {
+      bounds[k++] = distinct[d];
+      bounds[k++] = distinct[d] + 1;
     }
+  } else {
+    for (int j = 1; j <= interior; ++j) bounds[k++] = between[j * found / (interior + 1)];
   }
-  return counts;
+  while (k < kLadderBounds) bounds[k++] = bracket.highest + 1;
+  for (int& bound : bounds) bound = std::clamp(bound, bracket.lowest, bracket.highest + 1);
+  std::sort(bounds, bounds + kLadderBounds);
 }
 
-// The rank-th smallest of the masked samples (1 <= rank <= n), exactly. The
-// samples are counted around a guessed bracket, keeping the vectors that hold
-// values inside it; those values, a small share, are then gathered, counted
-// into bins and walked. A bracket that misses is replaced by the range on the
-// side of the sought value, which holds it.
-int SelectRank(const uint16_t* src, int n, uint16_t mask, int rank) {
-  SelectionBuffers& buffers = ThreadBuffers();
-  if (buffers.kept.size() < static_cast<size_t>(n) + 64) buffers.kept.resize(static_cast<size_t>(n) + 64);
-  uint16_t* kept = buffers.kept.data();
-  Bracket bracket = GuessBracket(src, n, mask, rank);
-  for (;;) {
-    const BracketCounts counts = CountAroundBracket(src, n, mask, bracket, kept);
-    if (rank <= counts.below) {
-      bracket = Bracket{0, bracket.lowest - 1};
+// One pass over every row with `pass`, which is given each row's samples and
+// copy destination.
+template <typename Pass>
+void PassOverRows(SampleRows& samples, const Pass& pass) {
+  for (int r = 0; r < samples.rows; ++r) {
+    uint16_t* copy = samples.copy != nullptr ? samples.copy + static_cast<size_t>(r) * samples.cols : nullptr;
+    pass(samples.first + r * samples.step, samples.cols, copy);
+  }
+  AfterPass(samples);
+}
+
+// How many samples lie below each bound.
+void CountBelowBounds(SampleRows& samples, uint16_t mask, const int (&bounds)[kLadderBounds],
+                      int64_t (&below)[kLadderBounds]) {
+  uint16_t kernelBounds[kLadderBounds];
+  for (int j = 0; j < kLadderBounds; ++j) {
+    kernelBounds[j] = static_cast<uint16_t>(std::min(bounds[j], kBins - 1));
+    below[j] = 0;
+  }
+  const int64_t n = samples.count();
+  const auto count = corvina_internal::ActiveContrastKernels().countBelowBounds;
+  PassOverRows(samples, [&](const uint16_t* src, int cols, uint16_t* copy) {
+    count(corvina_internal::LadderPass{src, cols, mask, kernelBounds, below, copy});
+  });
+  for (int j = 0; j < kLadderBounds; ++j) {
+    if (bounds[j] == kBins) below[j] = n;
+  }
+}
+
+// The target-th smallest value in [lowest, highest], where `below` samples
+// lie below lowest: the samples inside are counted into bins and walked.
+int SelectInside(SampleRows& samples, uint16_t mask, Bracket bracket, int64_t target) {
+  int32_t* bins = ThreadBins();
+  const auto count = corvina_internal::ActiveContrastKernels().countAroundBracket;
+  PassOverRows(samples, [&](const uint16_t* src, int cols, uint16_t* copy) {
+    count(BracketPass{src, cols, mask, bracket.lowest, bracket.highest, bins, copy});
+  });
+  const size_t width = static_cast<size_t>(bracket.highest - bracket.lowest + 1);
+  int64_t total = 0;
+  size_t bin = 0;
+  for (; bin < width; ++bin) {
+    total += bins[bin];
+    if (total >= target) break;
+  }
+  std::memset(bins, 0, width * sizeof(int32_t));
+  return bracket.lowest + static_cast<int>(bin);
+}
+
+// The rank-th smallest of the masked samples (1 <= rank <= n), exactly. One
+// pass counts the samples below each bound of a ladder over a guessed
+// bracket, which leaves the value a narrow range, often a single value; a
+// second pass bins that range's samples. A bracket that misses is replaced
+// by a wider one on the side of the sought value, the last of them reaching
+// the end of the range, so the passes are few and bounded.
+int SelectRank(SampleRows& samples, uint16_t mask, int64_t rank) {
+  const int64_t n = samples.count();
+  const GuessSamples guess(samples, mask);
+  Bracket known{0, kBins - 1};
+  for (int widen = 0;; ++widen) {
+    const Bracket bracket = GuessBracket(guess, n, rank, widen, known);
+    if (bracket.lowest > bracket.highest) continue;
+    int bounds[kLadderBounds];
+    LadderBounds(guess, bracket, static_cast<double>(rank) / static_cast<double>(n), bounds);
+    int64_t below[kLadderBounds];
+    CountBelowBounds(samples, mask, bounds, below);
+    if (rank <= below[0]) {
+      known.highest = bracket.lowest - 1;
       continue;
     }
-    if (rank > n - counts.above) {
-      bracket = Bracket{bracket.highest + 1, kBins - 1};
+    if (rank > below[kLadderBounds - 1]) {
+      known.lowest = bracket.highest + 1;
       continue;
     }
-    // Offsets into the bracket, gathered in place without a branch.
-    const unsigned width = static_cast<unsigned>(bracket.highest - bracket.lowest + 1);
-    int inside = 0;
-    for (int k = 0; k < counts.kept; ++k) {
-      const unsigned offset = static_cast<unsigned>(kept[k] - bracket.lowest);
-      kept[inside] = static_cast<uint16_t>(offset);
-      inside += offset < width;
-    }
-    int32_t* bins = buffers.bins.data();
-    for (int k = 0; k < inside; ++k) ++bins[kept[k]];
-    const int64_t target = rank - counts.below;
-    int64_t total = 0;
-    unsigned bin = 0;
-    for (; bin < width; ++bin) {
-      total += bins[bin];
-      if (total >= target) break;
-    }
-    std::memset(bins, 0, width * sizeof(int32_t));
-    return bracket.lowest + static_cast<int>(bin);
+    int j = kLadderBounds - 2;
+    while (below[j] >= rank) --j;
+    // The value lies in [bounds[j], bounds[j + 1]), which is not empty.
+    if (bounds[j + 1] - bounds[j] == 1) return bounds[j];
+    return SelectInside(samples, mask, Bracket{bounds[j], bounds[j + 1] - 1}, rank - below[j]);
   }
 }
 
 // First value, upward, at which `target` samples lie at or below it (0 when
 // no sample is asked for), as a walk over a full histogram finds it.
-int LowAnchor(const uint16_t* src, int n, uint16_t mask, int target) {
-  return target <= 0 ? 0 : SelectRank(src, n, mask, target);
+int LowAnchor(SampleRows& samples, uint16_t mask, int target) {
+  return target <= 0 ? 0 : SelectRank(samples, mask, target);
 }
 
 // First value, downward, at which `target` samples lie at or above it.
-int HighAnchor(const uint16_t* src, int n, uint16_t mask, int target) {
-  return target <= 0 ? kBins - 1 : SelectRank(src, n, mask, n - target + 1);
-}
-
-// value * gain + offset in single precision with two roundings, truncated
-// and clamped: the form the vector pass evaluates.
-uint8_t UnfusedLevel(int value, float gain, float offset) {
-  const float level = static_cast<float>(value) * gain + offset;
-  return static_cast<uint8_t>(std::clamp(static_cast<int>(level), 0, 255));
+int HighAnchor(SampleRows& samples, uint16_t mask, int target) {
+  return target <= 0 ? kBins - 1 : SelectRank(samples, mask, static_cast<int64_t>(samples.count()) - target + 1);
 }
 
 // With a positive gain (every rule's is at least 196 / 65,536) both level
@@ -239,87 +335,58 @@ bool UnfusedOffset(float gain, float offset, float* unfusedOffset) {
   return false;
 }
 
-#if CV_SIMD
-// dst[i] for the samples a whole vector at a time, from `levels`, which gives
-// the 32-bit levels of a vector's expanded samples; returns how many it
-// mapped.
-template <typename Levels>
-int MapVectors(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, const Levels& levels) {
-  constexpr int lanes = cv::v_uint16::nlanes;
-  const cv::v_uint16 unmask = cv::vx_setall_u16(mask);
-  int i = 0;
-  for (; i + lanes <= n; i += lanes) {
-    cv::v_uint32 low, high;
-    cv::v_expand(cv::vx_load(src + i) ^ unmask, low, high);
-    cv::v_pack_u_store(dst + i, cv::v_pack(levels(low), levels(high)));
-  }
-  return i;
-}
-#endif
-
-// dst[i] = UnfusedLevel(src[i] ^ mask).
-void MapUnfused(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset) {
-  int i = 0;
-#if CV_SIMD
-  const cv::v_float32 g = cv::vx_setall_f32(gain), o = cv::vx_setall_f32(offset);
-  i = MapVectors(src, dst, n, mask, [&](const cv::v_uint32& values) {
-    return cv::v_trunc(cv::v_cvt_f32(cv::v_reinterpret_as_s32(values)) * g + o);
-  });
-#endif
-  for (; i < n; ++i) dst[i] = UnfusedLevel(src[i] ^ mask, gain, offset);
-}
-
-// dst[i] = LinearLevel(src[i] ^ mask).
-void MapExact(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset) {
-  int i = 0;
-#if CV_SIMD_64F
-  const cv::v_float64 g = cv::vx_setall_f64(gain), o = cv::vx_setall_f64(offset);
-  i = MapVectors(src, dst, n, mask, [&](const cv::v_uint32& values) {
-    const cv::v_int32 v = cv::v_reinterpret_as_s32(values);
-    return cv::v_trunc(cv::v_cvt_f32(cv::v_cvt_f64(v) * g + o, cv::v_cvt_f64_high(v) * g + o));
-  });
-#endif
-  for (; i < n; ++i) dst[i] = LinearLevel(src[i] ^ mask, gain, offset);
-}
-
-void MapLinear(const uint16_t* src, uint8_t* dst, int n, const MappingRule& rule) {
+// Maps `samples` into dst, packed; a copy still to make is made first.
+void MapLinear(SampleRows samples, uint8_t* dst, const MappingRule& rule) {
+  const int n = samples.count();
   if (n <= 0) return;
   const uint16_t inputMask = rule.inputMask;
-  const int lower = LowAnchor(src, n, inputMask, static_cast<int>(n * rule.lowerFraction));
-  const int upper = HighAnchor(src, n, inputMask, static_cast<int>(n * rule.upperFraction));
+  const int lower = LowAnchor(samples, inputMask, static_cast<int>(n * rule.lowerFraction));
+  const int upper = HighAnchor(samples, inputMask, static_cast<int>(n * rule.upperFraction));
   const float spanGain = rule.gain(lower, upper);
   float gain;
   float offset;
   if (static_cast<double>(spanGain) > kGainLimit) {
-    const int median = LowAnchor(src, n, inputMask, static_cast<int>(n * 0.5));
+    const int median = LowAnchor(samples, inputMask, static_cast<int>(n * 0.5));
     gain = kLimitedGain;
     offset = rule.centre - kLimitedGain * static_cast<float>(median);
   } else {
     gain = spanGain;
     offset = rule.centre - static_cast<float>(lower + upper) * spanGain * 0.5f;
   }
+  if (samples.copy != nullptr) {
+    PassOverRows(samples, [](const uint16_t* src, int cols, uint16_t* copy) {
+      std::memcpy(copy, src, static_cast<size_t>(cols) * sizeof(uint16_t));
+    });
+  }
+  // Every pass but a first one that copies reads packed samples.
+  const corvina_internal::ContrastKernels& kernels = corvina_internal::ActiveContrastKernels();
   float unfusedOffset;
   if (UnfusedOffset(gain, offset, &unfusedOffset)) {
-    MapUnfused(src, dst, n, inputMask, gain, unfusedOffset);
+    kernels.mapUnfused(samples.first, dst, n, inputMask, gain, unfusedOffset);
   } else {
-    MapExact(src, dst, n, inputMask, gain, offset);
+    kernels.mapExact(samples.first, dst, n, inputMask, gain, offset);
   }
 }
 
+constexpr MappingRule kRoiRule = {0, 0.0, 0.2, SpanGain196, 128.0f};
+
 }  // namespace
 
-void IMGO_gcABCLinRoi(const uint16_t* src, uint8_t* dst, int n) {
-  static constexpr MappingRule kRule = {0, 0.0, 0.2, SpanGain196, 128.0f};
-  MapLinear(src, dst, n, kRule);
-}
+void IMGO_gcABCLinRoi(const uint16_t* src, uint8_t* dst, int n) { MapLinear(Packed(src, n), dst, kRoiRule); }
 
 void IMGO_gcABCLin(const uint16_t* src, uint8_t* dst, int n) {
   static constexpr MappingRule kRule = {0, 0.03, 0.03, SpanGain196, 128.0f};
-  MapLinear(src, dst, n, kRule);
+  MapLinear(Packed(src, n), dst, kRule);
 }
 
 void IMGO_GcABCLin(const uint16_t* src, uint8_t* dst, int n) {
   // Inverting the top bit orders signed samples from -32,768 upward.
   static constexpr MappingRule kRule = {0x8000, 0.05, 0.05, SpanGain200, 118.0f};
-  MapLinear(src, dst, n, kRule);
+  MapLinear(Packed(src, n), dst, kRule);
+}
+
+void corvina_internal::CopyAndMapRoiRows(const uint16_t* first, size_t rowStep, int cols, int rows, uint16_t* samples,
+                                         uint8_t* dst) {
+  if (cols <= 0 || rows <= 0) return;
+  MapLinear(SampleRows{first, rowStep, cols, rows, samples}, dst, kRoiRule);
 }

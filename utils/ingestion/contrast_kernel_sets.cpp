@@ -1,0 +1,77 @@
+// The contrast mapping's scalar references, its baseline vector passes
+// (128-bit universal intrinsics) and the run-time choice of the widest set
+// the processor runs.
+#include "utils/ingestion/contrast_kernel_sets.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/core/hal/intrin.hpp>
+
+#include "utils/ingestion/linear_level.h"
+
+#define CORVINA_KERNEL_NAMESPACE baseline
+#include "utils/ingestion/contrast_kernels.h"
+#undef CORVINA_KERNEL_NAMESPACE
+
+namespace corvina_internal {
+
+#ifdef CORVINA_HAVE_AVX2_KERNELS
+namespace avx2 {
+ContrastKernels Kernels();
+}  // namespace avx2
+#endif
+
+BracketCounts CountAroundBracketScalar(const BracketPass& pass) {
+  BracketCounts counts{0, 0};
+  for (int i = 0; i < pass.n; ++i) {
+    if (pass.copy != nullptr) pass.copy[i] = pass.src[i];
+    const int value = pass.src[i] ^ pass.mask;
+    if (value < pass.lowest) {
+      ++counts.below;
+    } else if (value > pass.highest) {
+      ++counts.above;
+    } else {
+      ++pass.bins[value - pass.lowest];
+    }
+  }
+  return counts;
+}
+
+void CountBelowBoundsScalar(const LadderPass& pass) {
+  for (int i = 0; i < pass.n; ++i) {
+    if (pass.copy != nullptr) pass.copy[i] = pass.src[i];
+    const int value = pass.src[i] ^ pass.mask;
+    for (int j = 0; j < kLadderBounds; ++j) pass.below[j] += value < pass.bounds[j];
+  }
+}
+
+void MapUnfusedScalar(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset) {
+  for (int i = 0; i < n; ++i) dst[i] = UnfusedLevel(src[i] ^ mask, gain, offset);
+}
+
+void MapExactScalar(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset) {
+  for (int i = 0; i < n; ++i) dst[i] = LinearLevel(src[i] ^ mask, gain, offset);
+}
+
+namespace {
+
+ContrastKernels Named(ContrastKernels set, const char* name) {
+  set.name = name;
+  return set;
+}
+
+}  // namespace
+
+std::vector<ContrastKernels> AvailableContrastKernels() {
+  std::vector<ContrastKernels> sets{Named(baseline::Kernels(), "baseline")};
+#ifdef CORVINA_HAVE_AVX2_KERNELS
+  if (cv::checkHardwareSupport(CV_CPU_AVX2)) sets.push_back(Named(avx2::Kernels(), "avx2"));
+#endif
+  return sets;
+}
+
+const ContrastKernels& ActiveContrastKernels() {
+  static const ContrastKernels active = AvailableContrastKernels().back();
+  return active;
+}
+
+}  // namespace corvina_internal

@@ -1,0 +1,68 @@
+// The contrast mapping's passes over the samples per instruction set, and the
+// choice among them at run time: the widest set the processor runs. Every
+// set gives the same counts, bins, copies and bytes as the scalar references.
+#ifndef CORVINA_UTILS_INGESTION_CONTRAST_KERNEL_SETS_H
+#define CORVINA_UTILS_INGESTION_CONTRAST_KERNEL_SETS_H
+
+#include <cstdint>
+#include <vector>
+
+namespace corvina_internal {
+
+// One counting pass of the selection over samples src[0..n), each read as
+// src[i] ^ mask: how many lie below `lowest` and above `highest`; every
+// value v in between adds one to bins[v - lowest]. When `copy` is given,
+// src[0..n) is also copied there unchanged.
+struct BracketPass {
+  const uint16_t* src;
+  int n;
+  uint16_t mask;
+  int lowest, highest;  // 0 <= lowest <= highest <= 65535
+  int32_t* bins;
+  uint16_t* copy;
+};
+
+struct BracketCounts {
+  int64_t below, above;
+};
+
+BracketCounts CountAroundBracketScalar(const BracketPass& pass);
+
+// One counting pass with no bins: below[j] = how many of src[0..n), each
+// read as src[i] ^ mask, lie below bounds[j] (0 <= bounds[j] <= 65535), for
+// kLadderBounds bounds at once; src is copied to `copy` when given.
+constexpr int kLadderBounds = 8;
+struct LadderPass {
+  const uint16_t* src;
+  int n;
+  uint16_t mask;
+  const uint16_t* bounds;
+  int64_t* below;
+  uint16_t* copy;
+};
+
+void CountBelowBoundsScalar(const LadderPass& pass);
+
+// dst[i] = level of src[i] ^ mask: value * gain + offset in single precision,
+// truncated and clamped to 0..255; `Unfused` rounds the product and the sum
+// separately, `Exact` rounds once (LinearLevel).
+void MapUnfusedScalar(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset);
+void MapExactScalar(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset);
+
+struct ContrastKernels {
+  const char* name = "scalar";
+  BracketCounts (*countAroundBracket)(const BracketPass&) = CountAroundBracketScalar;
+  void (*countBelowBounds)(const LadderPass&) = CountBelowBoundsScalar;
+  void (*mapUnfused)(const uint16_t*, uint8_t*, int, uint16_t, float, float) = MapUnfusedScalar;
+  void (*mapExact)(const uint16_t*, uint8_t*, int, uint16_t, float, float) = MapExactScalar;
+};
+
+// The set the mapping uses: chosen once, the widest the processor runs.
+const ContrastKernels& ActiveContrastKernels();
+
+// Every set this processor runs, the baseline first, for the tests.
+std::vector<ContrastKernels> AvailableContrastKernels();
+
+}  // namespace corvina_internal
+
+#endif  // CORVINA_UTILS_INGESTION_CONTRAST_KERNEL_SETS_H

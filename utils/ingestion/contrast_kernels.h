@@ -1,0 +1,214 @@
+// The contrast mapping's vector passes, written once for the native vector
+// width of the translation unit that includes this file: 128 bits in the
+// baseline build, 256 with AVX2. Each including file names its own namespace
+// (CORVINA_KERNEL_NAMESPACE) and includes OpenCV's intrinsics first. Counts
+// are exact and each level is computed lane by lane with the scalar
+// reference's operations, so every width gives the reference's results.
+#ifndef CORVINA_KERNEL_NAMESPACE
+#error "define CORVINA_KERNEL_NAMESPACE before including contrast_kernels.h"
+#endif
+
+#include <algorithm>
+#include <cstdint>
+
+#include "utils/ingestion/contrast_kernel_sets.h"
+
+namespace corvina_internal {
+namespace CORVINA_KERNEL_NAMESPACE {
+namespace {
+
+// The counting passes flip the top bit of every value, which orders the
+// values as signed lanes that compare in one instruction everywhere. Their
+// lane counters add saturating, so they are flushed before any can pass
+// 2^15 - 1.
+constexpr int kFlushEvery = 32767;
+
+#if CV_SIMD
+// 0, 1, 2, ... in the lanes of a 16-bit vector.
+inline cv::v_int16 LaneIndices() {
+  alignas(64) static const int16_t indices[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
+                                                  16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
+  static_assert(cv::v_int16::nlanes <= 32, "lane indices");
+  return cv::vx_load(indices);
+}
+#endif
+
+#if CV_SIMD
+// Adds the lanes of the vector at src[base] that are not `outside`, a few,
+// to the bins one by one.
+inline void BinInside(const BracketPass& pass, int base, const cv::v_int16& outside) {
+  if (cv::v_check_all(outside)) return;
+  constexpr int lanes = cv::v_int16::nlanes;
+  for (unsigned inside = ~static_cast<unsigned>(cv::v_signmask(outside)) & ((1u << lanes) - 1); inside != 0;
+       inside &= inside - 1) {
+    const int lane = __builtin_ctz(inside);
+    ++pass.bins[(pass.src[base + lane] ^ pass.mask) - pass.lowest];
+  }
+}
+
+// The vector part of a counting pass; returns the first sample it left to
+// the scalar reference.
+int CountVectors(const BracketPass& pass, BracketCounts& counts) {
+  using cv::v_int16;
+  using cv::v_uint16;
+  constexpr int lanes = v_uint16::nlanes;
+  const uint16_t* src = pass.src;
+  const v_uint16 toOrdered = cv::vx_setall_u16(static_cast<uint16_t>(pass.mask ^ 0x8000));
+  const v_int16 lowest = cv::vx_setall_s16(static_cast<int16_t>(pass.lowest ^ 0x8000));
+  const v_int16 highest = cv::vx_setall_s16(static_cast<int16_t>(pass.highest ^ 0x8000));
+  int i = 0;
+  while (i + lanes <= pass.n) {
+    v_int16 belowLanes = cv::vx_setzero_s16(), aboveLanes = belowLanes;
+    const int end = std::min(pass.n - lanes, i + (kFlushEvery - 1) * lanes);
+    for (; i <= end; i += lanes) {
+      const v_uint16 raw = cv::vx_load(src + i);
+      if (pass.copy != nullptr) cv::v_store(pass.copy + i, raw);
+      const v_int16 ordered = cv::v_reinterpret_as_s16(raw ^ toOrdered);
+      const v_int16 isBelow = lowest > ordered;
+      const v_int16 isAbove = ordered > highest;
+      belowLanes -= isBelow;
+      aboveLanes -= isAbove;
+      BinInside(pass, i, isBelow | isAbove);
+    }
+    counts.below += cv::v_reduce_sum(belowLanes);
+    counts.above += cv::v_reduce_sum(aboveLanes);
+  }
+  // A last part vector is read ending at the row's end; its first lanes,
+  // counted already, count as neither below, above nor inside.
+  if (i < pass.n && pass.n >= lanes) {
+    const int start = pass.n - lanes;
+    const v_uint16 raw = cv::vx_load(src + start);
+    if (pass.copy != nullptr) cv::v_store(pass.copy + start, raw);
+    const v_int16 counted = cv::vx_setall_s16(static_cast<int16_t>(i - start)) > LaneIndices();
+    const v_int16 ordered = cv::v_reinterpret_as_s16(raw ^ toOrdered);
+    const v_int16 isBelow = (lowest > ordered) & ~counted;
+    const v_int16 isAbove = (ordered > highest) & ~counted;
+    counts.below += cv::v_reduce_sum(cv::vx_setzero_s16() - isBelow);
+    counts.above += cv::v_reduce_sum(cv::vx_setzero_s16() - isAbove);
+    BinInside(pass, start, isBelow | isAbove | counted);
+    i = pass.n;
+  }
+  return i;
+}
+#endif
+
+#if CV_SIMD
+int CountLadderVectors(const LadderPass& pass) {
+  using cv::v_int16;
+  using cv::v_uint16;
+  constexpr int lanes = v_uint16::nlanes;
+  const uint16_t* src = pass.src;
+  const v_uint16 toOrdered = cv::vx_setall_u16(static_cast<uint16_t>(pass.mask ^ 0x8000));
+  v_int16 bounds[kLadderBounds];
+  for (int j = 0; j < kLadderBounds; ++j) bounds[j] = cv::vx_setall_s16(static_cast<int16_t>(pass.bounds[j] ^ 0x8000));
+  int i = 0;
+  while (i + lanes <= pass.n) {
+    v_int16 below[kLadderBounds];
+    for (v_int16& lanesBelow : below) lanesBelow = cv::vx_setzero_s16();
+    const int end = std::min(pass.n - lanes, i + (kFlushEvery - 1) * lanes);
+    for (; i <= end; i += lanes) {
+      const v_uint16 raw = cv::vx_load(src + i);
+      if (pass.copy != nullptr) cv::v_store(pass.copy + i, raw);
+      const v_int16 ordered = cv::v_reinterpret_as_s16(raw ^ toOrdered);
+      for (int j = 0; j < kLadderBounds; ++j) below[j] -= bounds[j] > ordered;
+    }
+    for (int j = 0; j < kLadderBounds; ++j) pass.below[j] += cv::v_reduce_sum(below[j]);
+  }
+  // A last part vector is read ending at the row's end, its first lanes,
+  // counted already, raised to the largest value, which no bound exceeds.
+  if (i < pass.n && pass.n >= lanes) {
+    const int start = pass.n - lanes;
+    const v_uint16 raw = cv::vx_load(src + start);
+    if (pass.copy != nullptr) cv::v_store(pass.copy + start, raw);
+    const v_int16 counted = cv::vx_setall_s16(static_cast<int16_t>(i - start)) > LaneIndices();
+    const v_int16 ordered = cv::v_reinterpret_as_s16(raw ^ toOrdered);
+    const v_int16 largest = cv::vx_setall_s16(0x7FFF);
+    const v_int16 kept = cv::v_select(counted, largest, ordered);
+    for (int j = 0; j < kLadderBounds; ++j)
+      pass.below[j] += cv::v_reduce_sum(cv::vx_setzero_s16() - (bounds[j] > kept));
+    i = pass.n;
+  }
+  return i;
+}
+#endif
+
+void CountBelowBounds(const LadderPass& pass) {
+  int i = 0;
+#if CV_SIMD
+  i = CountLadderVectors(pass);
+#endif
+  LadderPass tail = pass;
+  tail.src += i;
+  tail.n -= i;
+  if (tail.copy != nullptr) tail.copy += i;
+  CountBelowBoundsScalar(tail);
+}
+
+BracketCounts CountAroundBracket(const BracketPass& pass) {
+  BracketCounts counts{0, 0};
+  int i = 0;
+#if CV_SIMD
+  i = CountVectors(pass, counts);
+#endif
+  BracketPass tail = pass;
+  tail.src += i;
+  tail.n -= i;
+  if (tail.copy != nullptr) tail.copy += i;
+  const BracketCounts rest = CountAroundBracketScalar(tail);
+  return BracketCounts{counts.below + rest.below, counts.above + rest.above};
+}
+
+#if CV_SIMD
+// dst[i] for the samples a whole vector at a time, from `levels`, which gives
+// the 32-bit levels of a vector's expanded samples; returns how many it
+// mapped.
+template <typename Levels>
+int MapVectors(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, const Levels& levels) {
+  constexpr int lanes = cv::v_uint16::nlanes;
+  const cv::v_uint16 unmask = cv::vx_setall_u16(mask);
+  int i = 0;
+  for (; i + lanes <= n; i += lanes) {
+    cv::v_uint32 low, high;
+    cv::v_expand(cv::vx_load(src + i) ^ unmask, low, high);
+    cv::v_pack_u_store(dst + i, cv::v_pack(levels(low), levels(high)));
+  }
+  return i;
+}
+#endif
+
+void MapUnfused(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset) {
+  int i = 0;
+#if CV_SIMD
+  const cv::v_float32 g = cv::vx_setall_f32(gain), o = cv::vx_setall_f32(offset);
+  i = MapVectors(src, dst, n, mask, [&](const cv::v_uint32& values) {
+    return cv::v_trunc(cv::v_cvt_f32(cv::v_reinterpret_as_s32(values)) * g + o);
+  });
+#endif
+  MapUnfusedScalar(src + i, dst + i, n - i, mask, gain, offset);
+}
+
+void MapExact(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset) {
+  int i = 0;
+#if CV_SIMD_64F
+  const cv::v_float64 g = cv::vx_setall_f64(gain), o = cv::vx_setall_f64(offset);
+  i = MapVectors(src, dst, n, mask, [&](const cv::v_uint32& values) {
+    const cv::v_int32 v = cv::v_reinterpret_as_s32(values);
+    return cv::v_trunc(cv::v_cvt_f32(cv::v_cvt_f64(v) * g + o, cv::v_cvt_f64_high(v) * g + o));
+  });
+#endif
+  MapExactScalar(src + i, dst + i, n - i, mask, gain, offset);
+}
+
+}  // namespace
+
+ContrastKernels Kernels() {
+  ContrastKernels set;
+  set.countAroundBracket = CountAroundBracket;
+  set.countBelowBounds = CountBelowBounds;
+  set.mapUnfused = MapUnfused;
+  set.mapExact = MapExact;
+  return set;
+}
+
+}  // namespace CORVINA_KERNEL_NAMESPACE
+}  // namespace corvina_internal
