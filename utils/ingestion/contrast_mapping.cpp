@@ -361,10 +361,17 @@ void MapLinear(SampleRows samples, uint8_t* dst, const MappingRule& rule) {
   // Every pass but a first one that copies reads packed samples.
   const corvina_internal::ContrastKernels& kernels = corvina_internal::ActiveContrastKernels();
   float unfusedOffset;
-  if (UnfusedOffset(gain, offset, &unfusedOffset)) {
-    kernels.mapUnfused(samples.first, dst, n, inputMask, gain, unfusedOffset);
-  } else {
-    kernels.mapExact(samples.first, dst, n, inputMask, gain, offset);
+  const bool unfused = UnfusedOffset(gain, offset, &unfusedOffset);
+  // In blocks from the end back, which the last pass read most recently
+  // and which are still in cache.
+  constexpr int kBlock = 8192;
+  for (int end = n; end > 0; end -= kBlock) {
+    const int start = std::max(0, end - kBlock);
+    if (unfused) {
+      kernels.mapUnfused(samples.first + start, dst + start, end - start, inputMask, gain, unfusedOffset);
+    } else {
+      kernels.mapExact(samples.first + start, dst + start, end - start, inputMask, gain, offset);
+    }
   }
 }
 
