@@ -268,11 +268,18 @@ void StatusSearch(benchmark::State& state, bool huge) {
 void BM_FrameSizedWindow(benchmark::State& state) { StatusSearch(state, false); }
 void BM_HugeStatus(benchmark::State& state) { StatusSearch(state, true); }
 
+// With repetitions, every row also reports its fastest repetition: on a
+// shared machine the other processes only ever slow a repetition down, so
+// the fastest is the steadiest estimate of the work itself.
+void Fastest(benchmark::internal::Benchmark* b) {
+  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
 const std::vector<int64_t> kStatusSides = {16, 32, 64};
 
 void StatusSides(benchmark::internal::Benchmark* b) {
   for (int64_t s : kStatusSides) b->Arg(s);
-  b->Unit(benchmark::kMicrosecond);
+  b->Unit(benchmark::kMicrosecond)->Apply(Fastest);
 }
 
 // One warp of the rotated search: a refinement window of the template's size
@@ -316,14 +323,14 @@ const std::vector<int64_t> kSides = {16, 24, 32, 48, 64, 96};
 // clock coming up.
 void Sizes(benchmark::internal::Benchmark* b) {
   for (int64_t s : kSides) b->Arg(s);
-  b->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.1);
+  b->Unit(benchmark::kMicrosecond)->MinWarmUpTime(0.1)->Apply(Fastest);
 }
 
 void RotationCases(benchmark::internal::Benchmark* b) {
   for (int64_t s : {32, 64}) {
     for (int64_t tol : {30, 180}) b->Args({s, tol});
   }
-  b->Unit(benchmark::kMicrosecond);
+  b->Unit(benchmark::kMicrosecond)->Apply(Fastest);
 }
 
 BENCHMARK(BM_ProcessY8)->Name("Process/Y8")->Apply(Sizes);
@@ -338,32 +345,37 @@ BENCHMARK(BM_RotatedThreads)
     ->Args({32, 180, 4})
     ->Args({64, 180, 4})
     ->UseRealTime()
-    ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WarpOurs)->Name("Warp/Ours")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WarpQuads)->Name("Warp/Quads")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_WarpLibrary)->Name("Warp/Library")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(Fastest);
+BENCHMARK(BM_WarpOurs)->Name("Warp/Ours")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Apply(Fastest);
+BENCHMARK(BM_WarpQuads)->Name("Warp/Quads")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Apply(Fastest);
+BENCHMARK(BM_WarpLibrary)->Name("Warp/Library")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Apply(Fastest);
 BENCHMARK(BM_RotatedExhaustive)->Name("Rotated/Exhaustive")->Apply(RotationCases)->Iterations(2);
 BENCHMARK(BM_FrameSizedWindow)->Name("Status/FrameSized")->Apply(StatusSides);
 BENCHMARK(BM_HugeStatus)->Name("Status/Huge")->Apply(StatusSides);
 
-// Collects the time of every benchmark for the ratio table: the median when
-// it runs repeatedly (--benchmark_repetitions), else its single run.
+// Collects the time of every benchmark for the ratio tables: the median and
+// the fastest repetition when it runs repeatedly (--benchmark_repetitions),
+// else its single run in both.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
       if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (run.run_type != Run::RT_Iteration && !median) continue;
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      const bool median = aggregate && run.aggregate_name == "median";
+      const bool fastest = aggregate && run.aggregate_name == "min";
+      if (aggregate && !median && !fastest) continue;
       // Keyed without the warm-up, which only says how the row was run.
       std::string name = run.run_name.str();
       const size_t warmUp = name.find("/min_warmup_time:");
       if (warmUp != std::string::npos) name.erase(warmUp, name.find('/', warmUp + 1) - warmUp);
-      times[name] = run.GetAdjustedRealTime();
+      if (!fastest) medians[name] = run.GetAdjustedRealTime();
+      if (!median) fastests[name] = run.GetAdjustedRealTime();
     }
   }
-  std::map<std::string, double> times;
+  std::map<std::string, double> medians, fastests;
 };
 
 double Ratio(const std::map<std::string, double>& t, const std::string& a, const std::string& b) {
@@ -371,8 +383,8 @@ double Ratio(const std::map<std::string, double>& t, const std::string& a, const
   return ia == t.end() || ib == t.end() || ib->second <= 0 ? NAN : ia->second / ib->second;
 }
 
-void PrintRatios(const std::map<std::string, double>& t) {
-  std::printf("\nRatios (one run, one thread; medians when repeated)\n");
+void PrintRatios(const std::map<std::string, double>& t, const char* which) {
+  std::printf("\nRatios (one run, one thread; %s when repeated)\n", which);
   std::printf("%6s %12s %12s %12s %12s %12s\n", "object", "exh/ours Y8", "aft/ours Y8", "ours/floor", "Y16/Y8",
               "exh/ours Y16");
   for (int64_t s : kSides) {
@@ -402,9 +414,6 @@ void PrintRatios(const std::map<std::string, double>& t) {
     const std::string n = std::to_string(s);
     std::printf("%8s %22.2f\n", n.c_str(), Ratio(t, "Status/Huge/" + n, "Status/FrameSized/" + n));
   }
-  struct rusage usage {};
-  getrusage(RUSAGE_SELF, &usage);
-  std::printf("peak resident memory: %.1f MiB\n", usage.ru_maxrss / 1024.0);
 }
 
 }  // namespace
@@ -415,7 +424,11 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  PrintRatios(reporter.times);
+  PrintRatios(reporter.medians, "medians");
+  PrintRatios(reporter.fastests, "fastest repetitions");
+  struct rusage usage {};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak resident memory: %.1f MiB\n", usage.ru_maxrss / 1024.0);
   benchmark::Shutdown();
   return 0;
 }
