@@ -82,26 +82,40 @@ TEST(ContrastKernels, BracketCountsEqualTheScalarReference) {
 }
 
 TEST(ContrastKernels, LadderCountsEqualTheScalarReference) {
+  struct Shape {
+    int cols, rows, step;
+  };
+  // Rows of every tail length, alone and several apart, and both a single
+  // row and many rows past the lane counters' flush.
+  std::vector<Shape> shapes;
+  for (int cols = 0; cols <= 70; ++cols) shapes.push_back({cols, 1 + cols % 4, cols + cols % 3});
+  shapes.push_back({32767 * 16 + 21, 1, 32767 * 16 + 21});
+  shapes.push_back({263, 2100, 270});
   std::mt19937 rng(23);
   for (const ContrastKernels& set : AvailableContrastKernels()) {
-    for (const int n : Lengths()) {
-      const std::vector<uint16_t> src = RandomSamples(n, 0, 65535, rng);
-      uint16_t bounds[kLadderBounds];
-      // Bounds at both ends of the range, repeated ones and random ones.
-      for (int j = 0; j < kLadderBounds; ++j) bounds[j] = static_cast<uint16_t>(rng());
-      bounds[0] = 0;
-      bounds[1] = bounds[2];
-      bounds[kLadderBounds - 1] = 65535;
-      std::sort(bounds, bounds + kLadderBounds);
-      const uint16_t mask = n % 2 == 0 ? 0 : 0x8000;
-      std::vector<uint16_t> copyOurs(src.size(), 0xBEEF), copyScalar(src.size(), 0xBEEF);
+    for (const Shape& shape : shapes) {
+      const std::vector<uint16_t> src = RandomSamples(shape.step * shape.rows, 0, 65535, rng);
+      uint16_t limits[kLadderBounds];
+      // Limits at both ends of the range, repeated ones and random ones.
+      for (int j = 0; j < kLadderBounds; ++j) limits[j] = static_cast<uint16_t>(rng());
+      limits[0] = 0;
+      limits[1] = limits[2];
+      limits[kLadderBounds - 1] = 65535;
+      std::sort(limits, limits + kLadderBounds);
+      const uint16_t mask = shape.cols % 2 == 0 ? 0 : 0x8000;
+      const size_t n = static_cast<size_t>(shape.cols) * shape.rows;
+      std::vector<uint16_t> copyOurs(n, 0xBEEF), copyScalar(n, 0xBEEF);
       int64_t ours[kLadderBounds] = {}, scalar[kLadderBounds] = {};
-      set.countBelowBounds(LadderPass{src.data(), n, mask, bounds, ours, copyOurs.data()});
-      CountBelowBoundsScalar(LadderPass{src.data(), n, mask, bounds, scalar, copyScalar.data()});
-      SCOPED_TRACE(std::string(set.name) + ", n " + std::to_string(n));
+      const size_t step = static_cast<size_t>(shape.step);
+      set.countAboveLimits(LadderPass{src.data(), step, shape.cols, shape.rows, mask, limits, ours, copyOurs.data()});
+      CountAboveLimitsScalar(
+          LadderPass{src.data(), step, shape.cols, shape.rows, mask, limits, scalar, copyScalar.data()});
+      SCOPED_TRACE(std::string(set.name) + ", " + std::to_string(shape.cols) + " x " + std::to_string(shape.rows));
       EXPECT_EQ(std::vector<int64_t>(ours, ours + kLadderBounds), std::vector<int64_t>(scalar, scalar + kLadderBounds));
-      EXPECT_EQ(copyOurs, src);
-      EXPECT_EQ(scalar[0], 0);
+      EXPECT_EQ(copyOurs, copyScalar);
+      EXPECT_EQ(scalar[kLadderBounds - 1], 0);
+      EXPECT_EQ(scalar[0], static_cast<int64_t>(n) -
+                               std::count(copyScalar.begin(), copyScalar.end(), static_cast<uint16_t>(0 ^ mask)));
     }
   }
 }

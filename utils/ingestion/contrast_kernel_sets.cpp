@@ -36,11 +36,14 @@ BracketCounts CountAroundBracketScalar(const BracketPass& pass) {
   return counts;
 }
 
-void CountBelowBoundsScalar(const LadderPass& pass) {
-  for (int i = 0; i < pass.n; ++i) {
-    if (pass.copy != nullptr) pass.copy[i] = pass.src[i];
-    const int value = pass.src[i] ^ pass.mask;
-    for (int j = 0; j < kLadderBounds; ++j) pass.below[j] += value < pass.bounds[j];
+void CountAboveLimitsScalar(const LadderPass& pass) {
+  for (int r = 0; r < pass.rows; ++r) {
+    const uint16_t* row = pass.src + r * pass.step;
+    for (int i = 0; i < pass.cols; ++i) {
+      if (pass.copy != nullptr) pass.copy[static_cast<size_t>(r) * pass.cols + i] = row[i];
+      const int value = row[i] ^ pass.mask;
+      for (int j = 0; j < kLadderBounds; ++j) pass.above[j] += value > pass.limits[j];
+    }
   }
 }
 

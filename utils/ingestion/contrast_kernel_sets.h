@@ -4,6 +4,7 @@
 #ifndef CORVINA_UTILS_INGESTION_CONTRAST_KERNEL_SETS_H
 #define CORVINA_UTILS_INGESTION_CONTRAST_KERNEL_SETS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -28,20 +29,22 @@ struct BracketCounts {
 
 BracketCounts CountAroundBracketScalar(const BracketPass& pass);
 
-// One counting pass with no bins: below[j] = how many of src[0..n), each
-// read as src[i] ^ mask, lie below bounds[j] (0 <= bounds[j] <= 65535), for
-// kLadderBounds bounds at once; src is copied to `copy` when given.
+// One counting pass with no bins over `rows` rows of `cols` samples, `step`
+// samples apart from `src`, each read as sample ^ mask: above[j] (added to)
+// = how many lie above limits[j], for kLadderBounds limits at once; when
+// `copy` is given, the rows are copied there packed.
 constexpr int kLadderBounds = 8;
 struct LadderPass {
   const uint16_t* src;
-  int n;
+  size_t step;
+  int cols, rows;
   uint16_t mask;
-  const uint16_t* bounds;
-  int64_t* below;
+  const uint16_t* limits;
+  int64_t* above;
   uint16_t* copy;
 };
 
-void CountBelowBoundsScalar(const LadderPass& pass);
+void CountAboveLimitsScalar(const LadderPass& pass);
 
 // dst[i] = level of src[i] ^ mask: value * gain + offset in single precision,
 // truncated and clamped to 0..255; `Unfused` rounds the product and the sum
@@ -52,7 +55,7 @@ void MapExactScalar(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, flo
 struct ContrastKernels {
   const char* name = "scalar";
   BracketCounts (*countAroundBracket)(const BracketPass&) = CountAroundBracketScalar;
-  void (*countBelowBounds)(const LadderPass&) = CountBelowBoundsScalar;
+  void (*countAboveLimits)(const LadderPass&) = CountAboveLimitsScalar;
   void (*mapUnfused)(const uint16_t*, uint8_t*, int, uint16_t, float, float) = MapUnfusedScalar;
   void (*mapExact)(const uint16_t*, uint8_t*, int, uint16_t, float, float) = MapExactScalar;
 };

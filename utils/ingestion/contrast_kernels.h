@@ -93,55 +93,69 @@ int CountVectors(const BracketPass& pass, BracketCounts& counts) {
 #endif
 
 #if CV_SIMD
-int CountLadderVectors(const LadderPass& pass) {
-  using cv::v_int16;
-  using cv::v_uint16;
-  constexpr int lanes = v_uint16::nlanes;
-  const uint16_t* src = pass.src;
-  const v_uint16 toOrdered = cv::vx_setall_u16(static_cast<uint16_t>(pass.mask ^ 0x8000));
-  v_int16 bounds[kLadderBounds];
-  for (int j = 0; j < kLadderBounds; ++j) bounds[j] = cv::vx_setall_s16(static_cast<int16_t>(pass.bounds[j] ^ 0x8000));
-  int i = 0;
-  while (i + lanes <= pass.n) {
-    v_int16 below[kLadderBounds];
-    for (v_int16& lanesBelow : below) lanesBelow = cv::vx_setzero_s16();
-    const int end = std::min(pass.n - lanes, i + (kFlushEvery - 1) * lanes);
-    for (; i <= end; i += lanes) {
-      const v_uint16 raw = cv::vx_load(src + i);
-      if (pass.copy != nullptr) cv::v_store(pass.copy + i, raw);
-      const v_int16 ordered = cv::v_reinterpret_as_s16(raw ^ toOrdered);
-      for (int j = 0; j < kLadderBounds; ++j) below[j] -= bounds[j] > ordered;
-    }
-    for (int j = 0; j < kLadderBounds; ++j) pass.below[j] += cv::v_reduce_sum(below[j]);
+// Adds the lane counters to the totals and clears them.
+inline void FlushLanes(cv::v_int16 (&lanes)[kLadderBounds], int64_t* totals) {
+  for (int j = 0; j < kLadderBounds; ++j) {
+    totals[j] += cv::v_reduce_sum(lanes[j]);
+    lanes[j] = cv::vx_setzero_s16();
   }
-  // A last part vector is read ending at the row's end, its first lanes,
-  // counted already, raised to the largest value, which no bound exceeds.
-  if (i < pass.n && pass.n >= lanes) {
-    const int start = pass.n - lanes;
-    const v_uint16 raw = cv::vx_load(src + start);
-    if (pass.copy != nullptr) cv::v_store(pass.copy + start, raw);
-    const v_int16 counted = cv::vx_setall_s16(static_cast<int16_t>(i - start)) > LaneIndices();
-    const v_int16 ordered = cv::v_reinterpret_as_s16(raw ^ toOrdered);
-    const v_int16 largest = cv::vx_setall_s16(0x7FFF);
-    const v_int16 kept = cv::v_select(counted, largest, ordered);
-    for (int j = 0; j < kLadderBounds; ++j)
-      pass.below[j] += cv::v_reduce_sum(cv::vx_setzero_s16() - (bounds[j] > kept));
-    i = pass.n;
-  }
-  return i;
 }
 #endif
 
-void CountBelowBounds(const LadderPass& pass) {
-  int i = 0;
+void CountAboveLimits(const LadderPass& pass) {
 #if CV_SIMD
-  i = CountLadderVectors(pass);
+  using cv::v_int16;
+  using cv::v_uint16;
+  constexpr int lanes = v_uint16::nlanes;
+  const v_uint16 toOrdered = cv::vx_setall_u16(static_cast<uint16_t>(pass.mask ^ 0x8000));
+  const v_int16 smallest = cv::vx_setall_s16(-0x8000);
+  v_int16 limits[kLadderBounds], above[kLadderBounds];
+  for (int j = 0; j < kLadderBounds; ++j) {
+    limits[j] = cv::vx_setall_s16(static_cast<int16_t>(pass.limits[j] ^ 0x8000));
+    above[j] = cv::vx_setzero_s16();
+  }
+  // The lane counters run on across rows and are flushed between runs of
+  // vectors, before they could overflow: one run of at most kFlushEvery - 2
+  // vectors and a row's part vector between two flushes.
+  int pending = 0;
+  for (int r = 0; r < pass.rows; ++r) {
+    const uint16_t* src = pass.src + r * pass.step;
+    uint16_t* copy = pass.copy != nullptr ? pass.copy + static_cast<size_t>(r) * pass.cols : nullptr;
+    int i = 0;
+    while (i + lanes <= pass.cols) {
+      if (pending >= kFlushEvery - 2) {
+        FlushLanes(above, pass.above);
+        pending = 0;
+      }
+      const int end = std::min(pass.cols - lanes, i + (kFlushEvery - 3 - pending) * lanes);
+      const int first = i;
+      for (; i <= end; i += lanes) {
+        const v_uint16 raw = cv::vx_load(src + i);
+        if (copy != nullptr) cv::v_store(copy + i, raw);
+        const v_int16 ordered = cv::v_reinterpret_as_s16(raw ^ toOrdered);
+        for (int j = 0; j < kLadderBounds; ++j) above[j] -= ordered > limits[j];
+      }
+      pending += (i - first) / lanes;
+    }
+    if (i == pass.cols) continue;
+    if (pass.cols < lanes) {
+      CountAboveLimitsScalar(LadderPass{src, pass.step, pass.cols, 1, pass.mask, pass.limits, pass.above, copy});
+      continue;
+    }
+    // The last part vector is read ending at the row's end, its first lanes,
+    // counted already, lowered to the smallest value, which exceeds no limit.
+    const int start = pass.cols - lanes;
+    const v_uint16 raw = cv::vx_load(src + start);
+    if (copy != nullptr) cv::v_store(copy + start, raw);
+    const v_int16 counted = cv::vx_setall_s16(static_cast<int16_t>(i - start)) > LaneIndices();
+    const v_int16 ordered = cv::v_select(counted, smallest, cv::v_reinterpret_as_s16(raw ^ toOrdered));
+    for (int j = 0; j < kLadderBounds; ++j) above[j] -= ordered > limits[j];
+    ++pending;
+  }
+  FlushLanes(above, pass.above);
+#else
+  CountAboveLimitsScalar(pass);
 #endif
-  LadderPass tail = pass;
-  tail.src += i;
-  tail.n -= i;
-  if (tail.copy != nullptr) tail.copy += i;
-  CountBelowBoundsScalar(tail);
 }
 
 BracketCounts CountAroundBracket(const BracketPass& pass) {
@@ -204,7 +218,7 @@ void MapExact(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gai
 ContrastKernels Kernels() {
   ContrastKernels set;
   set.countAroundBracket = CountAroundBracket;
-  set.countBelowBounds = CountBelowBounds;
+  set.countAboveLimits = CountAboveLimits;
   set.mapUnfused = MapUnfused;
   set.mapExact = MapExact;
   return set;

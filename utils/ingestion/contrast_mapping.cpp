@@ -157,13 +157,13 @@ Bracket GuessBracket(const GuessSamples& guess, int64_t n, int64_t rank, int wid
 
 using corvina_internal::kLadderBounds;
 
-// Bounds that cut a bracket into the ranges [bounds[j], bounds[j + 1]), from
-// bounds[0] = lowest to highest + 1 (65536 included), non-decreasing. Where
-// the guesses inside the bracket repeat values, the sought value is likely
-// one of those seen near its estimated place, so those values get a bound on
-// either side and the count alone pins the value; else the bounds are
-// evenly spaced guesses.
-void LadderBounds(const GuessSamples& guess, Bracket bracket, double share, int (&bounds)[kLadderBounds]) {
+// Bounds that cut values into the ranges [bounds[j], bounds[j + 1]), sorted,
+// within [lowest, highest + 1] (65536 included). With `pin`, and where the
+// guesses inside the bracket repeat values, the sought value is likely one
+// of those seen near its estimated place: those values get a bound on
+// either side, so that the count alone pins the value. Else the bounds are
+// the bracket's ends and evenly spaced guesses between them.
+void LadderBounds(const GuessSamples& guess, Bracket bracket, double share, bool pin, int (&bounds)[kLadderBounds]) {
   uint16_t between[GuessSamples::kMaxGuesses];
   int guessesBelow;
   const int found = guess.Between(bracket.lowest, bracket.highest, between, &guessesBelow);
@@ -176,18 +176,18 @@ void LadderBounds(const GuessSamples& guess, Bracket bracket, double share, int 
     if (i <= estimate) estimated = distinctCount;
     distinct[distinctCount++] = between[i];
   }
-  constexpr int interior = kLadderBounds - 2;
   int k = 0;
-  bounds[k++] = bracket.lowest;
-  if (2 * distinctCount <= interior || found >= 2 * distinctCount) {
-    const int pinned = std::min(distinctCount, interior / 2);
+  if (pin && found > 0 && (2 * distinctCount <= kLadderBounds || found >= 2 * distinctCount)) {
+    const int pinned = std::min(distinctCount, kLadderBounds / 2);
     const int first = std::clamp(estimated - (pinned - 1) / 2, 0, distinctCount - pinned);
     for (int d = first; d < first + pinned; ++d) {
       bounds[k++] = distinct[d];
       bounds[k++] = distinct[d] + 1;
     }
   } else {
-    for (int j = 1; j <= interior; ++j) bounds[k++] = between[j * found / (interior + 1)];
+    constexpr int interior = kLadderBounds - 2;
+    bounds[k++] = bracket.lowest;
+    for (int j = 1; j <= interior && found > 0; ++j) bounds[k++] = between[j * found / (interior + 1)];
   }
   while (k < kLadderBounds) bounds[k++] = bracket.highest + 1;
   for (int& bound : bounds) bound = std::clamp(bound, bracket.lowest, bracket.highest + 1);
@@ -205,22 +205,20 @@ void PassOverRows(SampleRows& samples, const Pass& pass) {
   AfterPass(samples);
 }
 
-// How many samples lie below each bound.
+// How many samples lie below each bound: all but those above bound - 1.
 void CountBelowBounds(SampleRows& samples, uint16_t mask, const int (&bounds)[kLadderBounds],
                       int64_t (&below)[kLadderBounds]) {
-  uint16_t kernelBounds[kLadderBounds];
+  uint16_t limits[kLadderBounds];
+  int64_t above[kLadderBounds];
   for (int j = 0; j < kLadderBounds; ++j) {
-    kernelBounds[j] = static_cast<uint16_t>(std::min(bounds[j], kBins - 1));
-    below[j] = 0;
+    limits[j] = static_cast<uint16_t>(std::max(bounds[j], 1) - 1);
+    above[j] = 0;
   }
   const int64_t n = samples.count();
-  const auto count = corvina_internal::ActiveContrastKernels().countBelowBounds;
-  PassOverRows(samples, [&](const uint16_t* src, int cols, uint16_t* copy) {
-    count(corvina_internal::LadderPass{src, cols, mask, kernelBounds, below, copy});
-  });
-  for (int j = 0; j < kLadderBounds; ++j) {
-    if (bounds[j] == kBins) below[j] = n;
-  }
+  corvina_internal::ActiveContrastKernels().countAboveLimits(corvina_internal::LadderPass{
+      samples.first, samples.step, samples.cols, samples.rows, mask, limits, above, samples.copy});
+  AfterPass(samples);
+  for (int j = 0; j < kLadderBounds; ++j) below[j] = bounds[j] == 0 ? 0 : n - above[j];
 }
 
 // The target-th smallest value in [lowest, highest], where `below` samples
@@ -243,11 +241,11 @@ int SelectInside(SampleRows& samples, uint16_t mask, Bracket bracket, int64_t ta
 }
 
 // The rank-th smallest of the masked samples (1 <= rank <= n), exactly. One
-// pass counts the samples below each bound of a ladder over a guessed
+// pass counts the samples below each bound of a ladder in a guessed
 // bracket, which leaves the value a narrow range, often a single value; a
-// second pass bins that range's samples. A bracket that misses is replaced
-// by a wider one on the side of the sought value, the last of them reaching
-// the end of the range, so the passes are few and bounded.
+// second pass bins that range's samples. A ladder that misses is replaced
+// by one over a wider bracket on the side of the sought value, the last of
+// them reaching the end of the range, so the passes are few and bounded.
 int SelectRank(SampleRows& samples, uint16_t mask, int64_t rank) {
   const int64_t n = samples.count();
   const GuessSamples guess(samples, mask);
@@ -256,15 +254,18 @@ int SelectRank(SampleRows& samples, uint16_t mask, int64_t rank) {
     const Bracket bracket = GuessBracket(guess, n, rank, widen, known);
     if (bracket.lowest > bracket.highest) continue;
     int bounds[kLadderBounds];
-    LadderBounds(guess, bracket, static_cast<double>(rank) / static_cast<double>(n), bounds);
+    // Values are pinned on the first two passes only, the second pinning
+    // those nearest the side the first found; every later pass spans its
+    // whole bracket, so the brackets widen to the known range in a few.
+    LadderBounds(guess, bracket, static_cast<double>(rank) / static_cast<double>(n), widen <= 1, bounds);
     int64_t below[kLadderBounds];
     CountBelowBounds(samples, mask, bounds, below);
     if (rank <= below[0]) {
-      known.highest = bracket.lowest - 1;
+      known.highest = bounds[0] - 1;
       continue;
     }
     if (rank > below[kLadderBounds - 1]) {
-      known.lowest = bracket.highest + 1;
+      known.lowest = bounds[kLadderBounds - 1];
       continue;
     }
     int j = kLadderBounds - 2;
