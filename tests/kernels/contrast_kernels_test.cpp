@@ -33,14 +33,13 @@ std::vector<int> Lengths() {
 struct CountResult {
   BracketCounts counts;
   std::vector<int32_t> bins;
-  std::vector<uint16_t> copy;
 };
 
 CountResult CountWith(BracketCounts (*count)(const BracketPass&), const std::vector<uint16_t>& src, uint16_t mask,
-                      int lowest, int highest, bool copy) {
-  CountResult result{{0, 0}, std::vector<int32_t>(65536, 0), std::vector<uint16_t>(src.size(), 0xBEEF)};
-  result.counts = count(BracketPass{src.data(), static_cast<int>(src.size()), mask, lowest, highest, result.bins.data(),
-                                    copy ? result.copy.data() : nullptr});
+                      int lowest, int highest) {
+  CountResult result{{0, 0}, std::vector<int32_t>(65536, 0)};
+  result.counts =
+      count(BracketPass{src.data(), static_cast<int>(src.size()), mask, lowest, highest, result.bins.data()});
   return result;
 }
 
@@ -65,17 +64,12 @@ TEST(ContrastKernels, BracketCountsEqualTheScalarReference) {
       const std::vector<uint16_t> src = RandomSamples(n, n % 3 == 0 ? 0 : 28000, n % 3 == 0 ? 65535 : 38000, rng);
       for (const uint16_t mask : {uint16_t{0}, uint16_t{0x8000}}) {
         const Range range = ranges[(n + mask / 0x8000) % 6];
-        const bool copy = n % 2 == 0;
         SCOPED_TRACE(std::string(set.name) + ", n " + std::to_string(n) + ", mask " + std::to_string(mask));
-        const CountResult ours = CountWith(set.countAroundBracket, src, mask, range.lowest, range.highest, copy);
-        const CountResult scalar = CountWith(CountAroundBracketScalar, src, mask, range.lowest, range.highest, copy);
+        const CountResult ours = CountWith(set.countAroundBracket, src, mask, range.lowest, range.highest);
+        const CountResult scalar = CountWith(CountAroundBracketScalar, src, mask, range.lowest, range.highest);
         EXPECT_EQ(ours.counts.below, scalar.counts.below);
         EXPECT_EQ(ours.counts.above, scalar.counts.above);
         EXPECT_EQ(ours.bins, scalar.bins);
-        EXPECT_EQ(ours.copy, scalar.copy);
-        if (copy) {
-          EXPECT_EQ(ours.copy, src);
-        }
       }
     }
   }

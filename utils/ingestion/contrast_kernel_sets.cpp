@@ -23,7 +23,6 @@ ContrastKernels Kernels();
 BracketCounts CountAroundBracketScalar(const BracketPass& pass) {
   BracketCounts counts{0, 0};
   for (int i = 0; i < pass.n; ++i) {
-    if (pass.copy != nullptr) pass.copy[i] = pass.src[i];
     const int value = pass.src[i] ^ pass.mask;
     if (value < pass.lowest) {
       ++counts.below;

@@ -12,15 +12,13 @@ namespace corvina_internal {
 
 // One counting pass of the selection over samples src[0..n), each read as
 // src[i] ^ mask: how many lie below `lowest` and above `highest`; every
-// value v in between adds one to bins[v - lowest]. When `copy` is given,
-// src[0..n) is also copied there unchanged.
+// value v in between adds one to bins[v - lowest].
 struct BracketPass {
   const uint16_t* src;
   int n;
   uint16_t mask;
   int lowest, highest;  // 0 <= lowest <= highest <= 65535
   int32_t* bins;
-  uint16_t* copy;
 };
 
 struct BracketCounts {

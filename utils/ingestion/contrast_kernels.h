@@ -31,9 +31,7 @@ inline cv::v_int16 LaneIndices() {
   static_assert(cv::v_int16::nlanes <= 32, "lane indices");
   return cv::vx_load(indices);
 }
-#endif
 
-#if CV_SIMD
 // Adds the lanes of the vector at src[base] that are not `outside`, a few,
 // to the bins one by one.
 inline void BinInside(const BracketPass& pass, int base, const cv::v_int16& outside) {
@@ -61,9 +59,7 @@ int CountVectors(const BracketPass& pass, BracketCounts& counts) {
     v_int16 belowLanes = cv::vx_setzero_s16(), aboveLanes = belowLanes;
     const int end = std::min(pass.n - lanes, i + (kFlushEvery - 1) * lanes);
     for (; i <= end; i += lanes) {
-      const v_uint16 raw = cv::vx_load(src + i);
-      if (pass.copy != nullptr) cv::v_store(pass.copy + i, raw);
-      const v_int16 ordered = cv::v_reinterpret_as_s16(raw ^ toOrdered);
+      const v_int16 ordered = cv::v_reinterpret_as_s16(cv::vx_load(src + i) ^ toOrdered);
       const v_int16 isBelow = lowest > ordered;
       const v_int16 isAbove = ordered > highest;
       belowLanes -= isBelow;
@@ -77,10 +73,8 @@ int CountVectors(const BracketPass& pass, BracketCounts& counts) {
   // counted already, count as neither below, above nor inside.
   if (i < pass.n && pass.n >= lanes) {
     const int start = pass.n - lanes;
-    const v_uint16 raw = cv::vx_load(src + start);
-    if (pass.copy != nullptr) cv::v_store(pass.copy + start, raw);
     const v_int16 counted = cv::vx_setall_s16(static_cast<int16_t>(i - start)) > LaneIndices();
-    const v_int16 ordered = cv::v_reinterpret_as_s16(raw ^ toOrdered);
+    const v_int16 ordered = cv::v_reinterpret_as_s16(cv::vx_load(src + start) ^ toOrdered);
     const v_int16 isBelow = (lowest > ordered) & ~counted;
     const v_int16 isAbove = (ordered > highest) & ~counted;
     counts.below += cv::v_reduce_sum(cv::vx_setzero_s16() - isBelow);
@@ -167,7 +161,6 @@ BracketCounts CountAroundBracket(const BracketPass& pass) {
   BracketPass tail = pass;
   tail.src += i;
   tail.n -= i;
-  if (tail.copy != nullptr) tail.copy += i;
   const BracketCounts rest = CountAroundBracketScalar(tail);
   return BracketCounts{counts.below + rest.below, counts.above + rest.above};
 }

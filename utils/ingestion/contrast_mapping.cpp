@@ -194,17 +194,6 @@ void LadderBounds(const GuessSamples& guess, Bracket bracket, double share, bool
   std::sort(bounds, bounds + kLadderBounds);
 }
 
-// One pass over every row with `pass`, which is given each row's samples and
-// copy destination.
-template <typename Pass>
-void PassOverRows(SampleRows& samples, const Pass& pass) {
-  for (int r = 0; r < samples.rows; ++r) {
-    uint16_t* copy = samples.copy != nullptr ? samples.copy + static_cast<size_t>(r) * samples.cols : nullptr;
-    pass(samples.first + r * samples.step, samples.cols, copy);
-  }
-  AfterPass(samples);
-}
-
 // How many samples lie below each bound: all but those above bound - 1.
 void CountBelowBounds(SampleRows& samples, uint16_t mask, const int (&bounds)[kLadderBounds],
                       int64_t (&below)[kLadderBounds]) {
@@ -221,14 +210,13 @@ void CountBelowBounds(SampleRows& samples, uint16_t mask, const int (&bounds)[kL
   for (int j = 0; j < kLadderBounds; ++j) below[j] = bounds[j] == 0 ? 0 : n - above[j];
 }
 
-// The target-th smallest value in [lowest, highest], where `below` samples
-// lie below lowest: the samples inside are counted into bins and walked.
-int SelectInside(SampleRows& samples, uint16_t mask, Bracket bracket, int64_t target) {
+// The target-th smallest value in [lowest, highest] of packed samples, as
+// every pass after the first reads them: the samples inside are counted
+// into bins and walked.
+int SelectInside(const SampleRows& samples, uint16_t mask, Bracket bracket, int64_t target) {
   int32_t* bins = ThreadBins();
-  const auto count = corvina_internal::ActiveContrastKernels().countAroundBracket;
-  PassOverRows(samples, [&](const uint16_t* src, int cols, uint16_t* copy) {
-    count(BracketPass{src, cols, mask, bracket.lowest, bracket.highest, bins, copy});
-  });
+  corvina_internal::ActiveContrastKernels().countAroundBracket(
+      BracketPass{samples.first, samples.count(), mask, bracket.lowest, bracket.highest, bins});
   const size_t width = static_cast<size_t>(bracket.highest - bracket.lowest + 1);
   int64_t total = 0;
   size_t bin = 0;
@@ -354,12 +342,16 @@ void MapLinear(SampleRows samples, uint8_t* dst, const MappingRule& rule) {
     gain = spanGain;
     offset = rule.centre - static_cast<float>(lower + upper) * spanGain * 0.5f;
   }
+  // The copy is made by the first counting pass; with too few samples for
+  // any, here.
   if (samples.copy != nullptr) {
-    PassOverRows(samples, [](const uint16_t* src, int cols, uint16_t* copy) {
-      std::memcpy(copy, src, static_cast<size_t>(cols) * sizeof(uint16_t));
-    });
+    for (int r = 0; r < samples.rows; ++r) {
+      std::memcpy(samples.copy + static_cast<size_t>(r) * samples.cols, samples.first + r * samples.step,
+                  static_cast<size_t>(samples.cols) * sizeof(uint16_t));
+    }
+    AfterPass(samples);
   }
-  // Every pass but a first one that copies reads packed samples.
+  // The samples are packed from here on.
   const corvina_internal::ContrastKernels& kernels = corvina_internal::ActiveContrastKernels();
   float unfusedOffset;
   const bool unfused = UnfusedOffset(gain, offset, &unfusedOffset);
