@@ -324,7 +324,7 @@ bool UnfusedOffset(float gain, float offset, float* unfusedOffset) {
   return false;
 }
 
-// Maps `samples` into dst, packed; a copy still to make is made first.
+// Maps `samples` into dst, packed, making the packed copy when asked for.
 void MapLinear(SampleRows samples, uint8_t* dst, const MappingRule& rule) {
   const int n = samples.count();
   if (n <= 0) return;
