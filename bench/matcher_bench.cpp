@@ -182,6 +182,20 @@ void BM_PyramidFloor(benchmark::State& state) {
   }
 }
 
+// The 16-bit window's way to the search alone: cut from the frame into the
+// sample buffer and mapped to 8 bits, as Matcher_Process does first.
+void BM_IngestY16(benchmark::State& state) {
+  const int side = static_cast<int>(state.range(0));
+  Tamsel_Matcher* handle = nullptr;
+  Matcher_Create(&handle);
+  cv::Mat window;
+  for (auto _ : state) {
+    CutFrameWindow(*handle, TheScene().y16.frame(), WindowFor(side), window);
+    benchmark::DoNotOptimize(window.data);
+  }
+  Matcher_Destory(handle);
+}
+
 // Rotation: our search through the class API with a tolerance of range(1)
 // degrees, against turning the window at the full-resolution angle step and
 // correlating it exhaustively at every angle.
@@ -335,6 +349,7 @@ void RotationCases(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_ProcessY8)->Name("Process/Y8")->Apply(Sizes);
 BENCHMARK(BM_ProcessY16)->Name("Process/Y16")->Apply(Sizes);
+BENCHMARK(BM_IngestY16)->Name("Ingest/Y16")->Apply(Sizes);
 BENCHMARK(BM_Exhaustive)->Name("Exhaustive")->Apply(Sizes);
 BENCHMARK(BM_Afternoon)->Name("Afternoon")->Apply(Sizes);
 BENCHMARK(BM_PyramidFloor)->Name("PyramidFloor")->Apply(Sizes);
@@ -385,13 +400,14 @@ double Ratio(const std::map<std::string, double>& t, const std::string& a, const
 
 void PrintRatios(const std::map<std::string, double>& t, const char* which) {
   std::printf("\nRatios (one run, one thread; %s when repeated)\n", which);
-  std::printf("%6s %12s %12s %12s %12s %12s\n", "object", "exh/ours Y8", "aft/ours Y8", "ours/floor", "Y16/Y8",
-              "exh/ours Y16");
+  std::printf("%6s %12s %12s %12s %12s %12s %12s\n", "object", "exh/ours Y8", "aft/ours Y8", "ours/floor", "Y16/Y8",
+              "ingest/Y8", "exh/ours Y16");
   for (int64_t s : kSides) {
     const std::string n = std::to_string(s);
-    std::printf("%6s %12.1f %12.2f %12.2f %12.2f %12.1f\n", n.c_str(), Ratio(t, "Exhaustive/" + n, "Process/Y8/" + n),
-                Ratio(t, "Afternoon/" + n, "Process/Y8/" + n), Ratio(t, "Process/Y8/" + n, "PyramidFloor/" + n),
-                Ratio(t, "Process/Y16/" + n, "Process/Y8/" + n), Ratio(t, "Exhaustive/" + n, "Process/Y16/" + n));
+    std::printf("%6s %12.1f %12.2f %12.2f %12.2f %12.2f %12.1f\n", n.c_str(),
+                Ratio(t, "Exhaustive/" + n, "Process/Y8/" + n), Ratio(t, "Afternoon/" + n, "Process/Y8/" + n),
+                Ratio(t, "Process/Y8/" + n, "PyramidFloor/" + n), Ratio(t, "Process/Y16/" + n, "Process/Y8/" + n),
+                Ratio(t, "Ingest/Y16/" + n, "Process/Y8/" + n), Ratio(t, "Exhaustive/" + n, "Process/Y16/" + n));
   }
   std::printf("%6s %9s %16s\n", "object", "tolerance", "exh/ours rotated");
   for (int64_t s : {32, 64}) {
