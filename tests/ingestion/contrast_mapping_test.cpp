@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "utils/ingestion/contrast_kernel_sets.h"
 #include "utils/ingestion/contrast_rows.h"
 #include "utils/ingestion/linear_level.h"
 
@@ -353,17 +354,23 @@ TEST(ContrastMappingRoi, RegionRowsEqualTheMappingOfTheirCopy) {
       const uint16_t* row = frame.data() + static_cast<size_t>(y + r) * b.frameWidth + x;
       packed.insert(packed.end(), row, row + b.cols);
     }
-    std::vector<uint16_t> samples(n + 8, 0xBEEF);
-    std::vector<uint8_t> dst(n + 8, 0xA5);
-    corvina_internal::CopyAndMapRoiRows(frame.data() + static_cast<size_t>(y) * b.frameWidth + x,
-                                        static_cast<size_t>(b.frameWidth), b.cols, b.rows, samples.data(), dst.data());
-    std::vector<uint8_t> expected = mapped(IMGO_gcABCLinRoi, packed);
-    EXPECT_EQ(std::vector<uint16_t>(samples.begin(), samples.begin() + n), packed);
-    EXPECT_EQ(std::vector<uint8_t>(dst.begin(), dst.begin() + n), expected);
+    const std::vector<uint8_t> expected = mapped(IMGO_gcABCLinRoi, packed);
     EXPECT_EQ(expected, ReferenceMapping(Variant::Roi, packed));
-    // Nothing past the block is written.
-    EXPECT_EQ(std::vector<uint16_t>(samples.begin() + n, samples.end()), std::vector<uint16_t>(8, 0xBEEF));
-    EXPECT_EQ(std::vector<uint8_t>(dst.begin() + n, dst.end()), std::vector<uint8_t>(8, 0xA5));
+    // Every kernel set, the unfused levels with their check, the fused ones
+    // and the exact ones in double precision, gives the same bytes.
+    for (const corvina_internal::ContrastKernels& set : corvina_internal::AvailableContrastKernels()) {
+      SCOPED_TRACE(set.name);
+      std::vector<uint16_t> samples(n + 8, 0xBEEF);
+      std::vector<uint8_t> dst(n + 8, 0xA5);
+      corvina_internal::CopyAndMapRoiRows(frame.data() + static_cast<size_t>(y) * b.frameWidth + x,
+                                          static_cast<size_t>(b.frameWidth), b.cols, b.rows, samples.data(), dst.data(),
+                                          set);
+      EXPECT_EQ(std::vector<uint16_t>(samples.begin(), samples.begin() + n), packed);
+      EXPECT_EQ(std::vector<uint8_t>(dst.begin(), dst.begin() + n), expected);
+      // Nothing past the block is written.
+      EXPECT_EQ(std::vector<uint16_t>(samples.begin() + n, samples.end()), std::vector<uint16_t>(8, 0xBEEF));
+      EXPECT_EQ(std::vector<uint8_t>(dst.begin() + n, dst.end()), std::vector<uint8_t>(8, 0xA5));
+    }
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ TEST(ContrastKernels, TheWidestAvailableSetIsTheActiveOne) {
   ASSERT_GE(sets.size(), 1u);
   EXPECT_STREQ(sets.front().name, "baseline");
   EXPECT_STREQ(ActiveContrastKernels().name, sets.back().name);
+  std::printf("contrast kernel sets:");
+  for (const ContrastKernels& set : sets) std::printf(" %s%s", set.name, set.fusedLevels ? " (fused levels)" : "");
+  std::printf("\n");
 }
 
 TEST(ContrastKernels, BracketCountsEqualTheScalarReference) {

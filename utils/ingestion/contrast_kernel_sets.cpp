@@ -66,7 +66,9 @@ ContrastKernels Named(ContrastKernels set, const char* name) {
 std::vector<ContrastKernels> AvailableContrastKernels() {
   std::vector<ContrastKernels> sets{Named(baseline::Kernels(), "baseline")};
 #ifdef CORVINA_HAVE_AVX2_KERNELS
-  if (cv::checkHardwareSupport(CV_CPU_AVX2)) sets.push_back(Named(avx2::Kernels(), "avx2"));
+  if (cv::checkHardwareSupport(CV_CPU_AVX2) && cv::checkHardwareSupport(CV_CPU_FMA3)) {
+    sets.push_back(Named(avx2::Kernels(), "avx2"));
+  }
 #endif
   return sets;
 }

@@ -52,6 +52,9 @@ void MapExactScalar(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, flo
 
 struct ContrastKernels {
   const char* name = "scalar";
+  // mapExact evaluates each level as one fused single-precision multiply-add,
+  // which is the exact level itself, at the unfused form's speed.
+  bool fusedLevels = false;
   BracketCounts (*countAroundBracket)(const BracketPass&) = CountAroundBracketScalar;
   void (*countAboveLimits)(const LadderPass&) = CountAboveLimitsScalar;
   void (*mapUnfused)(const uint16_t*, uint8_t*, int, uint16_t, float, float) = MapUnfusedScalar;

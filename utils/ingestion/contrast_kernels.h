@@ -194,9 +194,22 @@ void MapUnfused(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float g
   MapUnfusedScalar(src + i, dst + i, n - i, mask, gain, offset);
 }
 
+// Where v_fma is one fused multiply-add (FMA3, and every AArch64 core), the
+// single-precision level is the exact level itself: value * gain spans at
+// most 40 bits and the offset's set bits lie within reach, so one rounding
+// of the sum to float is what LinearLevel's exact double sum rounds to.
+#if CV_SIMD && ((defined(CV_FMA3) && CV_FMA3) || defined(__aarch64__))
+#define CORVINA_FUSED_LEVELS 1
+#endif
+
 void MapExact(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, float gain, float offset) {
   int i = 0;
-#if CV_SIMD_64F
+#if defined(CORVINA_FUSED_LEVELS)
+  const cv::v_float32 g = cv::vx_setall_f32(gain), o = cv::vx_setall_f32(offset);
+  i = MapVectors(src, dst, n, mask, [&](const cv::v_uint32& values) {
+    return cv::v_trunc(cv::v_fma(cv::v_cvt_f32(cv::v_reinterpret_as_s32(values)), g, o));
+  });
+#elif CV_SIMD_64F
   const cv::v_float64 g = cv::vx_setall_f64(gain), o = cv::vx_setall_f64(offset);
   i = MapVectors(src, dst, n, mask, [&](const cv::v_uint32& values) {
     const cv::v_int32 v = cv::v_reinterpret_as_s32(values);
@@ -214,6 +227,9 @@ ContrastKernels Kernels() {
   set.countAboveLimits = CountAboveLimits;
   set.mapUnfused = MapUnfused;
   set.mapExact = MapExact;
+#if defined(CORVINA_FUSED_LEVELS)
+  set.fusedLevels = true;
+#endif
   return set;
 }
 

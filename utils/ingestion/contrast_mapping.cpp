@@ -39,22 +39,26 @@ float SpanGain196(int lower, int upper) { return static_cast<float>(196.0 / (upp
 float SpanGain200(int lower, int upper) { return 200.0f / static_cast<float>(upper - lower + 50); }
 
 // The samples a mapping reads: rows of `cols` samples, `step` apart, and on
-// the next pass a packed copy of them to make, if `copy` is given.
+// the next pass a packed copy of them to make, if `copy` is given; and the
+// kernel set that reads them.
 struct SampleRows {
   const uint16_t* first;
   size_t step;
   int cols, rows;
   uint16_t* copy;
+  const corvina_internal::ContrastKernels* kernels;
 
   int count() const { return cols * rows; }
 };
 
 // Samples already packed: one row.
-SampleRows Packed(const uint16_t* src, int n) { return SampleRows{src, static_cast<size_t>(n), n, 1, nullptr}; }
+SampleRows Packed(const uint16_t* src, int n, const corvina_internal::ContrastKernels& kernels) {
+  return SampleRows{src, static_cast<size_t>(n), n, 1, nullptr, &kernels};
+}
 
 // After the pass that made the copy, every pass reads the copy.
 void AfterPass(SampleRows& samples) {
-  if (samples.copy != nullptr) samples = Packed(samples.copy, samples.count());
+  if (samples.copy != nullptr) samples = Packed(samples.copy, samples.count(), *samples.kernels);
 }
 
 // Per-thread bins, kept between calls so that steady calls allocate
@@ -204,8 +208,8 @@ void CountBelowBounds(SampleRows& samples, uint16_t mask, const int (&bounds)[kL
     above[j] = 0;
   }
   const int64_t n = samples.count();
-  corvina_internal::ActiveContrastKernels().countAboveLimits(corvina_internal::LadderPass{
-      samples.first, samples.step, samples.cols, samples.rows, mask, limits, above, samples.copy});
+  samples.kernels->countAboveLimits(corvina_internal::LadderPass{samples.first, samples.step, samples.cols,
+                                                                 samples.rows, mask, limits, above, samples.copy});
   AfterPass(samples);
   for (int j = 0; j < kLadderBounds; ++j) below[j] = bounds[j] == 0 ? 0 : n - above[j];
 }
@@ -215,7 +219,7 @@ void CountBelowBounds(SampleRows& samples, uint16_t mask, const int (&bounds)[kL
 // into bins and walked.
 int SelectInside(const SampleRows& samples, uint16_t mask, Bracket bracket, int64_t target) {
   int32_t* bins = ThreadBins();
-  corvina_internal::ActiveContrastKernels().countAroundBracket(
+  samples.kernels->countAroundBracket(
       BracketPass{samples.first, samples.count(), mask, bracket.lowest, bracket.highest, bins});
   const size_t width = static_cast<size_t>(bracket.highest - bracket.lowest + 1);
   int64_t total = 0;
@@ -352,9 +356,12 @@ void MapLinear(SampleRows samples, uint8_t* dst, const MappingRule& rule) {
     AfterPass(samples);
   }
   // The samples are packed from here on.
-  const corvina_internal::ContrastKernels& kernels = corvina_internal::ActiveContrastKernels();
-  float unfusedOffset;
-  const bool unfused = UnfusedOffset(gain, offset, &unfusedOffset);
+  // Where the kernels' levels are one fused multiply-add, they are the exact
+  // level; else the unfused form serves where it gives every value the
+  // exact level, and the exact form in double precision where it does not.
+  const corvina_internal::ContrastKernels& kernels = *samples.kernels;
+  float unfusedOffset = offset;
+  const bool unfused = !kernels.fusedLevels && UnfusedOffset(gain, offset, &unfusedOffset);
   // In blocks from the end back, which the last pass read most recently
   // and which are still in cache.
   constexpr int kBlock = 8192;
@@ -372,21 +379,28 @@ constexpr MappingRule kRoiRule = {0, 0.0, 0.2, SpanGain196, 128.0f};
 
 }  // namespace
 
-void IMGO_gcABCLinRoi(const uint16_t* src, uint8_t* dst, int n) { MapLinear(Packed(src, n), dst, kRoiRule); }
+void IMGO_gcABCLinRoi(const uint16_t* src, uint8_t* dst, int n) {
+  MapLinear(Packed(src, n, corvina_internal::ActiveContrastKernels()), dst, kRoiRule);
+}
 
 void IMGO_gcABCLin(const uint16_t* src, uint8_t* dst, int n) {
   static constexpr MappingRule kRule = {0, 0.03, 0.03, SpanGain196, 128.0f};
-  MapLinear(Packed(src, n), dst, kRule);
+  MapLinear(Packed(src, n, corvina_internal::ActiveContrastKernels()), dst, kRule);
 }
 
 void IMGO_GcABCLin(const uint16_t* src, uint8_t* dst, int n) {
   // Inverting the top bit orders signed samples from -32,768 upward.
   static constexpr MappingRule kRule = {0x8000, 0.05, 0.05, SpanGain200, 118.0f};
-  MapLinear(Packed(src, n), dst, kRule);
+  MapLinear(Packed(src, n, corvina_internal::ActiveContrastKernels()), dst, kRule);
+}
+
+void corvina_internal::CopyAndMapRoiRows(const uint16_t* first, size_t rowStep, int cols, int rows, uint16_t* samples,
+                                         uint8_t* dst, const ContrastKernels& kernels) {
+  if (cols <= 0 || rows <= 0) return;
+  MapLinear(SampleRows{first, rowStep, cols, rows, samples, &kernels}, dst, kRoiRule);
 }
 
 void corvina_internal::CopyAndMapRoiRows(const uint16_t* first, size_t rowStep, int cols, int rows, uint16_t* samples,
                                          uint8_t* dst) {
-  if (cols <= 0 || rows <= 0) return;
-  MapLinear(SampleRows{first, rowStep, cols, rows, samples}, dst, kRoiRule);
+  CopyAndMapRoiRows(first, rowStep, cols, rows, samples, dst, ActiveContrastKernels());
 }

@@ -14,6 +14,12 @@ namespace corvina_internal {
 // IMGO_gcABCLinRoi(samples, dst, cols x rows) does.
 void CopyAndMapRoiRows(const uint16_t* first, size_t rowStep, int cols, int rows, uint16_t* samples, uint8_t* dst);
 
+// The same with the given kernel set instead of the active one; every set
+// gives the same bytes.
+struct ContrastKernels;
+void CopyAndMapRoiRows(const uint16_t* first, size_t rowStep, int cols, int rows, uint16_t* samples, uint8_t* dst,
+                       const ContrastKernels& kernels);
+
 }  // namespace corvina_internal
 
 #endif  // CORVINA_UTILS_INGESTION_CONTRAST_ROWS_H
