@@ -24,12 +24,14 @@ namespace {
 constexpr int kFlushEvery = 32767;
 
 #if CV_SIMD
-// 0, 1, 2, ... in the lanes of a 16-bit vector.
-inline cv::v_int16 LaneIndices() {
+// The part vector that ends a row is read ending at the row's end: its
+// first `counted` lanes, which the whole vectors before it read already, are
+// all ones here.
+inline cv::v_int16 CountedLanes(int counted) {
   alignas(64) static const int16_t indices[32] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15,
                                                   16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31};
   static_assert(cv::v_int16::nlanes <= 32, "lane indices");
-  return cv::vx_load(indices);
+  return cv::vx_setall_s16(static_cast<int16_t>(counted)) > cv::vx_load(indices);
 }
 
 // Adds the lanes of the vector at src[base] that are not `outside`, a few,
@@ -73,7 +75,7 @@ int CountVectors(const BracketPass& pass, BracketCounts& counts) {
   // counted already, count as neither below, above nor inside.
   if (i < pass.n && pass.n >= lanes) {
     const int start = pass.n - lanes;
-    const v_int16 counted = cv::vx_setall_s16(static_cast<int16_t>(i - start)) > LaneIndices();
+    const v_int16 counted = CountedLanes(i - start);
     const v_int16 ordered = cv::v_reinterpret_as_s16(cv::vx_load(src + start) ^ toOrdered);
     const v_int16 isBelow = (lowest > ordered) & ~counted;
     const v_int16 isAbove = (ordered > highest) & ~counted;
@@ -141,7 +143,7 @@ void CountAboveLimits(const LadderPass& pass) {
     const int start = pass.cols - lanes;
     const v_uint16 raw = cv::vx_load(src + start);
     if (copy != nullptr) cv::v_store(copy + start, raw);
-    const v_int16 counted = cv::vx_setall_s16(static_cast<int16_t>(i - start)) > LaneIndices();
+    const v_int16 counted = CountedLanes(i - start);
     const v_int16 ordered = cv::v_select(counted, smallest, cv::v_reinterpret_as_s16(raw ^ toOrdered));
     for (int j = 0; j < kLadderBounds; ++j) above[j] -= ordered > limits[j];
     ++pending;
