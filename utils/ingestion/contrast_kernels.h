@@ -168,19 +168,38 @@ BracketCounts CountAroundBracket(const BracketPass& pass) {
 }
 
 #if CV_SIMD
-// dst[i] for the samples a whole vector at a time, from `levels`, which gives
-// the 32-bit levels of a vector's expanded samples; returns how many it
-// mapped.
+#if CV_AVX2 && CV_SIMD256
+// At 256 bits OpenCV's whole-vector widening and narrowing cross the
+// vector's 128-bit halves, which costs more than the levels themselves. The
+// levels are computed lane by lane, so the samples are widened within each
+// half and narrowed back within each half, which restores their order.
+inline void WidenInHalves(const cv::v_uint16& a, cv::v_uint32& low, cv::v_uint32& high) {
+  const cv::v_uint16 zero = cv::vx_setzero_u16();
+  low = cv::v_reinterpret_as_u32(cv::v256_unpacklo(a, zero));
+  high = cv::v_reinterpret_as_u32(cv::v256_unpackhi(a, zero));
+}
+inline cv::v_int16 NarrowInHalves(const cv::v_int32& low, const cv::v_int32& high) {
+  return cv::v_int16(_mm256_packs_epi32(low.val, high.val));
+}
+#else
+inline void WidenInHalves(const cv::v_uint16& a, cv::v_uint32& low, cv::v_uint32& high) { cv::v_expand(a, low, high); }
+inline cv::v_int16 NarrowInHalves(const cv::v_int32& low, const cv::v_int32& high) { return cv::v_pack(low, high); }
+#endif
+
+// dst[i] for the samples two vectors at a time, from `levels`, which gives
+// the 32-bit levels of widened samples; returns how many it mapped.
 template <typename Levels>
 int MapVectors(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, const Levels& levels) {
   constexpr int lanes = cv::v_uint16::nlanes;
   const cv::v_uint16 unmask = cv::vx_setall_u16(mask);
-  int i = 0;
-  for (; i + lanes <= n; i += lanes) {
+  const auto levels16 = [&](const uint16_t* at) {
     cv::v_uint32 low, high;
-    cv::v_expand(cv::vx_load(src + i) ^ unmask, low, high);
-    cv::v_pack_u_store(dst + i, cv::v_pack(levels(low), levels(high)));
-  }
+    WidenInHalves(cv::vx_load(at) ^ unmask, low, high);
+    return NarrowInHalves(levels(low), levels(high));
+  };
+  int i = 0;
+  for (; i + 2 * lanes <= n; i += 2 * lanes)
+    cv::v_store(dst + i, cv::v_pack_u(levels16(src + i), levels16(src + i + lanes)));
   return i;
 }
 #endif
