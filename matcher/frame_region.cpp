@@ -58,6 +58,7 @@ void SpreadPackedBlock(cv::Mat& window, const uint8_t* packed, const Block& bloc
     const uint8_t* source = packed + static_cast<size_t>(r) * block.cols;
     if (target != source) std::memmove(target, source, block.cols);
   }
+  if (block.cols == window.cols && block.rows == window.rows) return;
   for (int y = 0; y < window.rows; ++y) {
     uint8_t* row = base + y * stride;
     if (y < offsetY || y >= offsetY + block.rows) {
