@@ -232,15 +232,15 @@ int SelectInside(const SampleRows& samples, uint16_t mask, Bracket bracket, int6
   return bracket.lowest + static_cast<int>(bin);
 }
 
-// The rank-th smallest of the masked samples (1 <= rank <= n), exactly. One
+// The rank-th smallest of the masked samples (1 <= rank <= n), exactly,
+// with brackets guessed from `guess`, evenly spaced samples of them. One
 // pass counts the samples below each bound of a ladder in a guessed
 // bracket, which leaves the value a narrow range, often a single value; a
 // second pass bins that range's samples. A ladder that misses is replaced
 // by one over a wider bracket on the side of the sought value, the last of
 // them reaching the end of the range, so the passes are few and bounded.
-int SelectRank(SampleRows& samples, uint16_t mask, int64_t rank) {
+int SelectRank(SampleRows& samples, const GuessSamples& guess, uint16_t mask, int64_t rank) {
   const int64_t n = samples.count();
-  const GuessSamples guess(samples, mask);
   Bracket known{0, kBins - 1};
   for (int widen = 0;; ++widen) {
     const Bracket bracket = GuessBracket(guess, n, rank, widen, known);
@@ -270,13 +270,13 @@ int SelectRank(SampleRows& samples, uint16_t mask, int64_t rank) {
 
 // First value, upward, at which `target` samples lie at or below it (0 when
 // no sample is asked for), as a walk over a full histogram finds it.
-int LowAnchor(SampleRows& samples, uint16_t mask, int target) {
-  return target <= 0 ? 0 : SelectRank(samples, mask, target);
+int LowAnchor(SampleRows& samples, const GuessSamples& guess, uint16_t mask, int target) {
+  return target <= 0 ? 0 : SelectRank(samples, guess, mask, target);
 }
 
 // First value, downward, at which `target` samples lie at or above it.
-int HighAnchor(SampleRows& samples, uint16_t mask, int target) {
-  return target <= 0 ? kBins - 1 : SelectRank(samples, mask, static_cast<int64_t>(samples.count()) - target + 1);
+int HighAnchor(SampleRows& samples, const GuessSamples& guess, uint16_t mask, int target) {
+  return target <= 0 ? kBins - 1 : SelectRank(samples, guess, mask, static_cast<int64_t>(samples.count()) - target + 1);
 }
 
 // With a positive gain (every rule's is at least 196 / 65,536) both level
@@ -333,13 +333,16 @@ void MapLinear(SampleRows samples, uint8_t* dst, const MappingRule& rule) {
   const int n = samples.count();
   if (n <= 0) return;
   const uint16_t inputMask = rule.inputMask;
-  const int lower = LowAnchor(samples, inputMask, static_cast<int>(n * rule.lowerFraction));
-  const int upper = HighAnchor(samples, inputMask, static_cast<int>(n * rule.upperFraction));
+  // One set of guesses serves every anchor: the passes change where the
+  // samples are read, not their values.
+  const GuessSamples guess(samples, inputMask);
+  const int lower = LowAnchor(samples, guess, inputMask, static_cast<int>(n * rule.lowerFraction));
+  const int upper = HighAnchor(samples, guess, inputMask, static_cast<int>(n * rule.upperFraction));
   const float spanGain = rule.gain(lower, upper);
   float gain;
   float offset;
   if (static_cast<double>(spanGain) > kGainLimit) {
-    const int median = LowAnchor(samples, inputMask, static_cast<int>(n * 0.5));
+    const int median = LowAnchor(samples, guess, inputMask, static_cast<int>(n * 0.5));
     gain = kLimitedGain;
     offset = rule.centre - kLimitedGain * static_cast<float>(median);
   } else {
