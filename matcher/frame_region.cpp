@@ -37,7 +37,7 @@ void ExtractGreyBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, ta
     ReserveSamples(handle, static_cast<size_t>(block.cols) * block.rows);
     const auto* samples = reinterpret_cast<const uint16_t*>(frame.data0);
     corvina_internal::CopyAndMapRoiRows(samples + static_cast<size_t>(block.y) * frame.width + block.x,
-                                        static_cast<size_t>(frame.width), block.cols, block.rows, handle.sampleBuffer,
+                                        static_cast<size_t>(frame.width), block.cols, block.rows, handle.sampleBuffer.get(),
                                         dst);
   } else {
     tagMINMAXRECT clip;
@@ -73,17 +73,11 @@ void SpreadPackedBlock(cv::Mat& window, const uint8_t* packed, const Block& bloc
 }  // namespace
 
 void ReserveSamples(Tamsel_Matcher& handle, size_t samples) {
-  if (samples <= handle.sampleCapacity) return;
-  uint16_t* grown = new uint16_t[samples];
-  delete[] handle.sampleBuffer;
-  handle.sampleBuffer = grown;
+  // A moved-from matcher keeps its count but not its buffer.
+  if (handle.sampleBuffer != nullptr && samples <= handle.sampleCapacity) return;
+  handle.sampleBuffer.reset();  // the old samples are never needed again
+  handle.sampleBuffer.reset(new uint16_t[samples]);
   handle.sampleCapacity = samples;
-}
-
-void ReleaseSamples(Tamsel_Matcher& handle) {
-  delete[] handle.sampleBuffer;
-  handle.sampleBuffer = nullptr;
-  handle.sampleCapacity = 0;
 }
 
 cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect) {

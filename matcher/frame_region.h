@@ -16,9 +16,6 @@ constexpr size_t kInitialSampleCapacity = 262144;
 // Makes the handle's sample buffer hold at least `samples` samples.
 void ReserveSamples(Tamsel_Matcher& handle, size_t samples);
 
-// Releases the handle's sample buffer; the matcher classes never do.
-void ReleaseSamples(Tamsel_Matcher& handle);
-
 // The in-frame part of `rect` as an image of its own size, or an empty image
 // when nothing of `rect` lies in the frame or the pixel format is unknown.
 cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect);

@@ -65,9 +65,7 @@ void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectS
 }
 
 void Matcher_Destory(Tamsel_Matcher* handle) {
-  if (handle == nullptr) return;
-  ReleaseSamples(*handle);
-  delete handle;
+  delete handle;  // a null handle (a failed create) is ignored
 }
 
 }  // namespace templateMatching

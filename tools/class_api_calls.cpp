@@ -34,7 +34,6 @@ class ClassCalls : public MatcherCalls {
     if (pattern_ == nullptr) throw InputError("the library could not build a matcher of these settings");
     pattern_->useSubPixel = search.subPixel;
   }
-  ~ClassCalls() override { templateMatching::ReleaseSamples(*matcher_); }
   ClassCalls(const ClassCalls&) = delete;
   ClassCalls& operator=(const ClassCalls&) = delete;
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -15,9 +16,9 @@ namespace templateMatching {
 
 class Tamsel_Matcher {
  public:
-  // Intermediate 16-bit samples of regions cut from 16-bit frames. Owned and
-  // sized by the exported operations, never by the matcher classes.
-  uint16_t* sampleBuffer = nullptr;
+  // Intermediate 16-bit samples of regions cut from 16-bit frames, sized by
+  // the frame-level operations and released with the matcher.
+  std::unique_ptr<uint16_t[]> sampleBuffer;
   size_t sampleCapacity = 0;  // samples that sampleBuffer holds
   // The 8-bit search window of the latest process call, reused by the next.
   cv::Mat windowImage;
@@ -32,6 +33,11 @@ class Tamsel_Matcher {
   // Declared after the five operations so that their table slots stay first;
   // destroying a handle through this interface releases the whole matcher.
   virtual ~Tamsel_Matcher() = default;
+
+  Tamsel_Matcher() = default;
+  // Movable, as the matchers are; the samples move with the matcher.
+  Tamsel_Matcher(Tamsel_Matcher&&) = default;
+  Tamsel_Matcher& operator=(Tamsel_Matcher&&) = default;
 };
 
 }  // namespace templateMatching
