@@ -37,8 +37,8 @@ void ExtractGreyBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, ta
     ReserveSamples(handle, static_cast<size_t>(block.cols) * block.rows);
     const auto* samples = reinterpret_cast<const uint16_t*>(frame.data0);
     corvina_internal::CopyAndMapRoiRows(samples + static_cast<size_t>(block.y) * frame.width + block.x,
-                                        static_cast<size_t>(frame.width), block.cols, block.rows, handle.sampleBuffer.get(),
-                                        dst);
+                                        static_cast<size_t>(frame.width), block.cols, block.rows,
+                                        handle.sampleBuffer.get(), dst);
   } else {
     tagMINMAXRECT clip;
     QV_FRAME_pyrDownToY8(frame, dst, 1, rect, clip);

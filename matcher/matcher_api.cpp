@@ -1,12 +1,15 @@
 // The exported operations.
 #include <corvina/matcher_api.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
+#include <corvina/frame_search.h>
+#include <corvina/matcher_settings.h>
 #include <corvina/pattern_matcher.h>
 
 #include "matcher/frame_region.h"
-#include "matcher/window_search.h"
 
 namespace templateMatching {
 
@@ -23,9 +26,13 @@ MatcherParam ExportedParam() {
   return param;
 }
 
+// Every handle is made by Matcher_Create.
+PatternMatcher& MatcherOf(Tamsel_Matcher* handle) { return static_cast<PatternMatcher&>(*handle); }
+
 }  // namespace
 
 void Matcher_Create(Tamsel_Matcher** handle) {
+  if (handle == nullptr) return;
   auto matcher = std::make_unique<PatternMatcher>(ExportedParam());
   if (!matcher->isInited()) {
     *handle = nullptr;
@@ -37,31 +44,39 @@ void Matcher_Create(Tamsel_Matcher** handle) {
 
 void Matcher_SetTemplate(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagRect32S rect) {
   if (handle == nullptr) return;  // what a failed create leaves
-  // A region of negative size cannot become an image.
-  if (rect.width < 0 || rect.height < 0) CV_Error(cv::Error::StsBadSize, "template region of negative size");
-  const cv::Mat templ = CutFrameBlock(*handle, frame, rect);
-  // Nothing in the frame, or a format we cannot read: keep the previous template.
-  if (templ.empty()) return;
-  handle->setTemplate(templ);
+  // Any other refusal keeps the previous template.
+  if (LearnTemplateFromFrame(MatcherOf(handle), frame, rect) == kNegativeRegion) {
+    CV_Error(cv::Error::StsBadSize, "template region of negative size");
+  }
 }
 
 void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectStatus* status, tagOrva_Output* output) {
-  tagRect32S window;
-  if (handle == nullptr || !SearchWindowFromStatus(*status, &window)) {
-    output->targetCount = 0;
-    return;
-  }
-  // A window of negative size cannot become an image.
-  if (window.width < 0 || window.height < 0) CV_Error(cv::Error::StsBadSize, "search window of negative size");
-  // Every handle is made by Matcher_Create. Only the part of the window that
-  // can hold a match is cut and searched, so the frame, not the status,
-  // bounds the cost.
-  const tagRect32S part = SearchedPart(static_cast<const BaseMatcher&>(*handle), frame, window);
-  if (part.width <= 0 || part.height <= 0) {
-    output->targetCount = 0;
-    return;
-  }
-  SearchFrameWindow(*handle, frame, part, output);
+  if (output == nullptr) return;
+  output->targetCount = 0;
+  if (handle == nullptr || status == nullptr) return;
+  PatternMatcher& matcher = MatcherOf(handle);
+  const int found = SearchAroundStatus(matcher, frame, *status, matcher.results);
+  if (found == kNegativeRegion) CV_Error(cv::Error::StsBadSize, "search window of negative size");
+  if (found <= 0 || output->targets == nullptr) return;
+  // The caller's array holds 6 records, or the configured maxTargets.
+  const size_t room = static_cast<size_t>(std::max(matcher.param.maxTargets, 1));
+  const size_t copied = std::min(matcher.results.size(), room);
+  output->targetCount = static_cast<int32_t>(copied);
+  std::memcpy(output->targets, matcher.results.data(), copied * sizeof(tagMatcherTarget));
+}
+
+int Matcher_Configure(Tamsel_Matcher* handle, const tagMatcherSettings* settings) {
+  if (handle == nullptr) return MATCHER_ERR_NULL_HANDLE;
+  if (settings == nullptr) return MATCHER_ERR_NULL_RECORD;
+  return ConfigureMatcher(MatcherOf(handle), *settings);
+}
+
+int Matcher_GetSettings(Tamsel_Matcher* handle, tagMatcherSettings* settings) {
+  if (handle == nullptr) return MATCHER_ERR_NULL_HANDLE;
+  if (settings == nullptr) return MATCHER_ERR_NULL_RECORD;
+  if (settings->size != sizeof(tagMatcherSettings)) return MATCHER_ERR_RECORD_SIZE;
+  *settings = SettingsOfMatcher(MatcherOf(handle));
+  return MATCHER_OK;
 }
 
 void Matcher_Destory(Tamsel_Matcher* handle) {

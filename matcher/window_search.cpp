@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 #include <corvina/ingestion/frame_extraction.h>
 #include "matcher/frame_region.h"
@@ -11,8 +10,6 @@
 namespace templateMatching {
 
 namespace {
-
-constexpr size_t kMaxOutputTargets = 6;  // room the caller's output array has
 
 struct Span {
   int64_t first, end;  // window coordinates, end exclusive
@@ -64,21 +61,12 @@ tagRect32S SearchedPart(const BaseMatcher& matcher, const _qv_video_frame_s& fra
                     static_cast<int32_t>(cols.end - cols.first), static_cast<int32_t>(rows.end - rows.first)};
 }
 
-int SearchWindowOfFrame(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S window) {
+int SearchWindowOfFrame(Tamsel_Matcher& matcher, const _qv_video_frame_s& frame, tagRect32S window,
+                        std::vector<tagMatcherTarget>& targets) {
   // A window that lies in an 8-bit frame is searched where it lies.
   const cv::Mat view = FrameWindowView(frame, window);
-  if (view.empty()) CutFrameWindow(handle, frame, window, handle.windowImage);
-  return handle.match(view.empty() ? handle.windowImage : view, window, handle.results);
-}
-
-void SearchFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S window,
-                       tagOrva_Output* output) {
-  output->targetCount = 0;
-  const int found = SearchWindowOfFrame(handle, frame, window);
-  if (found <= 0) return;
-  output->targetCount = found;
-  const size_t copied = std::min(handle.results.size(), kMaxOutputTargets);
-  std::memcpy(output->targets, handle.results.data(), copied * sizeof(tagMatcherTarget));
+  if (view.empty()) CutFrameWindow(matcher, frame, window, matcher.windowImage);
+  return matcher.match(view.empty() ? matcher.windowImage : view, window, targets);
 }
 
 }  // namespace templateMatching

@@ -1,10 +1,12 @@
-// The process operation's search of a frame around the tracked object: which
-// part of the search window can hold a match, and the search of a window.
+// The search of a frame around the tracked object: which part of the search
+// window can hold a match, and the search of a window.
 #ifndef CORVINA_WINDOW_SEARCH_H
 #define CORVINA_WINDOW_SEARCH_H
 
 #include <corvina/base_matcher.h>
 #include <corvina/interface_records.h>
+
+#include <vector>
 
 namespace templateMatching {
 
@@ -18,15 +20,11 @@ namespace templateMatching {
 // frame pixel, or the frame is wider or taller than the extractors address.
 tagRect32S SearchedPart(const BaseMatcher& matcher, const _qv_video_frame_s& frame, tagRect32S window);
 
-// Cuts `window` out of the frame (0 outside it), or views it in an 8-bit
-// frame that holds it (FrameWindowView), and searches it whole into the
-// handle's result list; returns what match returns.
-int SearchWindowOfFrame(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S window);
-
-// SearchWindowOfFrame, reporting the outcome in `output`: targetCount and up
-// to six records.
-void SearchFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S window,
-                       tagOrva_Output* output);
+// Cuts `window` out of the frame (0 outside it) into the matcher's window
+// image, or views it in an 8-bit frame that holds it (FrameWindowView), and
+// searches it whole into `targets`; returns what match returns.
+int SearchWindowOfFrame(Tamsel_Matcher& matcher, const _qv_video_frame_s& frame, tagRect32S window,
+                        std::vector<tagMatcherTarget>& targets);
 
 }  // namespace templateMatching
 

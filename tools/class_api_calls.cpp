@@ -1,12 +1,11 @@
 // The search through the class API: a PatternMatcher from GetMatcher with the
-// tool's settings. Frames become images exactly as in the exported
-// operations, through the library's own frame-region helpers.
+// tool's settings, fed frames by the library's frame-level steps, exactly as
+// the exported operations feed theirs.
 #include <memory>
 
 #include <corvina/base_matcher.h>
+#include <corvina/frame_search.h>
 #include <corvina/pattern_matcher.h>
-#include "matcher/frame_region.h"
-#include "matcher/window_search.h"
 #include "matcher_calls.h"
 #include "tool_error.h"
 
@@ -39,25 +38,12 @@ class ClassCalls : public MatcherCalls {
 
   void SetTemplate(const _qv_video_frame_s& frame, tagRect32S rect) override {
     // Nothing of the rectangle in the frame: the previous template stays.
-    const cv::Mat templ = templateMatching::CutFrameBlock(*matcher_, frame, rect);
-    if (!templ.empty()) matcher_->setTemplate(templ);
+    templateMatching::LearnTemplateFromFrame(*pattern_, frame, rect);
   }
 
   const std::vector<tagMatcherTarget>& Process(const _qv_video_frame_s& frame, tagObjectStatus& status) override {
-    tagRect32S window;
-    if (!templateMatching::SearchWindowFromStatus(status, &window)) {
-      matcher_->results.clear();
-      return matcher_->results;
-    }
-    // Only the part of the window that can hold a match, as the process
-    // operation cuts it.
-    const tagRect32S part = templateMatching::SearchedPart(*pattern_, frame, window);
-    if (part.width <= 0 || part.height <= 0) {
-      matcher_->results.clear();
-      return matcher_->results;
-    }
     // A refusal (negative code) leaves the list empty.
-    templateMatching::SearchWindowOfFrame(*matcher_, frame, part);
+    templateMatching::SearchAroundStatus(*pattern_, frame, status, matcher_->results);
     return matcher_->results;
   }
 

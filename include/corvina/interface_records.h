@@ -88,12 +88,38 @@ struct tagMatcherTarget {
 };
 
 // Output of the process operation. The caller provides `targets` with room
-// for at least 6 records; the library writes `targetCount` and the records.
+// for at least 6 records, or for the handle's configured maxTargets when that
+// is larger; the library writes `targetCount` and the records.
 struct tagOrva_Output {
   uint8_t callerData0[80];
   int32_t targetCount;
   uint8_t pad0[4];
   tagMatcherTarget* targets;
+};
+
+// Search settings of a handle (Matcher_Configure, Matcher_GetSettings).
+// `size` is the caller's sizeof(tagMatcherSettings), 40 in this version; a
+// record of another size, or with a non-zero reserved byte, is refused, so
+// that later versions can grow it. Ranges (a value outside them, NaN or an
+// infinity refuses the whole record):
+//   toleranceAngle  0 .. 180   degrees either way; 0 searches angle 0 only
+//   maxTargets      1 .. 256   most targets one process call writes
+//   minScore        -1 .. 1    finest-layer score threshold
+//   maxOverlap      0 .. 1     overlap two targets may keep, as a fraction
+//   minReducedArea  >= 1       template area bound at the top pyramid layer
+//   subPixel        0 or 1     sub-pixel positions (and angles)
+//   searchThreads   1 .. 64    threads one search may use
+// A handle never configured searches with 0, 6, 0.5, 0.1, 256, 0, 1.
+struct tagMatcherSettings {
+  uint32_t size;
+  float toleranceAngle;
+  int32_t maxTargets;
+  float minScore;
+  float maxOverlap;
+  float minReducedArea;
+  int32_t subPixel;
+  int32_t searchThreads;
+  uint8_t reserved[8];  // must be 0
 };
 
 static_assert(sizeof(_qv_video_frame_s) == 96, "frame descriptor layout");
@@ -149,5 +175,16 @@ static_assert(sizeof(tagOrva_Output) == 96, "process output layout");
 static_assert(offsetof(tagOrva_Output, targetCount) == 80, "process output layout");
 static_assert(offsetof(tagOrva_Output, pad0) == 84, "process output layout");
 static_assert(offsetof(tagOrva_Output, targets) == 88, "process output layout");
+
+static_assert(sizeof(tagMatcherSettings) == 40 && alignof(tagMatcherSettings) == 4, "settings layout");
+static_assert(offsetof(tagMatcherSettings, size) == 0, "settings layout");
+static_assert(offsetof(tagMatcherSettings, toleranceAngle) == 4, "settings layout");
+static_assert(offsetof(tagMatcherSettings, maxTargets) == 8, "settings layout");
+static_assert(offsetof(tagMatcherSettings, minScore) == 12, "settings layout");
+static_assert(offsetof(tagMatcherSettings, maxOverlap) == 16, "settings layout");
+static_assert(offsetof(tagMatcherSettings, minReducedArea) == 20, "settings layout");
+static_assert(offsetof(tagMatcherSettings, subPixel) == 24, "settings layout");
+static_assert(offsetof(tagMatcherSettings, searchThreads) == 28, "settings layout");
+static_assert(offsetof(tagMatcherSettings, reserved) == 32, "settings layout");
 
 #endif  // CORVINA_INTERFACE_RECORDS_H

@@ -3,13 +3,15 @@
 //
 //   templateMatching::Tamsel_Matcher* h = nullptr;
 //   templateMatching::Matcher_Create(&h);
+//   templateMatching::Matcher_Configure(h, &settings);   // optional
 //   templateMatching::Matcher_SetTemplate(h, firstFrame, objectRect);
 //   templateMatching::Matcher_Process(h, nextFrame, &status, &output);
 //   ...
 //   templateMatching::Matcher_Destory(h);
 //
 // Process searches a window of seven object sizes centred on status and
-// writes up to six matches, best first, into output->targets.
+// writes up to six matches (or the configured maxTargets), best first, into
+// output->targets.
 #ifndef CORVINA_MATCHER_API_H
 #define CORVINA_MATCHER_API_H
 
@@ -20,6 +22,16 @@
 #else
 #define CORVINA_EXPORT
 #endif
+
+// Results of Matcher_Configure and Matcher_GetSettings.
+enum : int32_t {
+  MATCHER_OK = 0,
+  MATCHER_ERR_NULL_HANDLE = -1,  // a null handle (a failed create)
+  MATCHER_ERR_NULL_RECORD = -2,  // a null settings pointer
+  MATCHER_ERR_RECORD_SIZE = -3,  // `size` is not sizeof(tagMatcherSettings) of this version
+  MATCHER_ERR_RESERVED = -4,     // a reserved byte is not 0
+  MATCHER_ERR_SETTING = -5,      // a value out of its range, NaN or infinite
+};
 
 namespace templateMatching {
 
@@ -36,13 +48,27 @@ CORVINA_EXPORT void Matcher_Create(Tamsel_Matcher** handle);
 CORVINA_EXPORT void Matcher_SetTemplate(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagRect32S rect);
 
 // Searches the window of seven object sizes around `status` and fills
-// output->targetCount and output->targets[0 .. targetCount-1]. Only the part
-// of the window that can hold a placement overlapping the frame is searched,
-// so a status of any size costs about a frame-sized search. A frame wider or
-// taller than 32,767 pixels reports 0 targets; so does a null handle (a
-// failed create), which set-template ignores.
+// output->targetCount and output->targets[0 .. targetCount-1]: at most 6
+// records, or at most the configured maxTargets, which output->targets must
+// have room for. Only the part of the window that can hold a placement
+// overlapping the frame is searched, so a status of any size costs about a
+// frame-sized search. A frame wider or taller than 32,767 pixels reports 0
+// targets; so do a null handle (a failed create), which set-template
+// ignores, a null status, data0 or output->targets. A null output is ignored.
+// A status of negative width or height raises cv::Exception.
 CORVINA_EXPORT void Matcher_Process(Tamsel_Matcher* handle, _qv_video_frame_s frame, tagObjectStatus* status,
                                     tagOrva_Output* output);
+
+// From now on the handle searches with `settings` (ranges in
+// interface_records.h). Returns MATCHER_OK, or a negative MATCHER_ERR_ code
+// and leaves the handle's settings as they were. A template already learned
+// stays in force.
+CORVINA_EXPORT int Matcher_Configure(Tamsel_Matcher* handle, const tagMatcherSettings* settings);
+
+// Writes the settings in force into *settings, whose `size` the caller sets
+// to sizeof(tagMatcherSettings). Returns MATCHER_OK, or a negative
+// MATCHER_ERR_ code and writes nothing.
+CORVINA_EXPORT int Matcher_GetSettings(Tamsel_Matcher* handle, tagMatcherSettings* settings);
 
 // Releases a handle and everything it owns; the handle is invalid afterwards.
 // A null handle (a failed create) is ignored.

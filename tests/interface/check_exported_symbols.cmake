@@ -14,8 +14,10 @@ set(expected
   _ZN16templateMatching14Matcher_CreateEPPNS_14Tamsel_MatcherE
   _ZN16templateMatching15Matcher_DestoryEPNS_14Tamsel_MatcherE
   _ZN16templateMatching15Matcher_ProcessEPNS_14Tamsel_MatcherE17_qv_video_frame_sP15tagObjectStatusP14tagOrva_Output
+  _ZN16templateMatching17Matcher_ConfigureEPNS_14Tamsel_MatcherEPK18tagMatcherSettings
+  _ZN16templateMatching19Matcher_GetSettingsEPNS_14Tamsel_MatcherEP18tagMatcherSettings
   _ZN16templateMatching19Matcher_SetTemplateEPNS_14Tamsel_MatcherE17_qv_video_frame_s10tagRect32S)
 if(NOT found STREQUAL expected)
-  message(FATAL_ERROR "exported symbols differ from the four operations:\n  found: ${found}\n  expected: ${expected}")
+  message(FATAL_ERROR "exported symbols differ from the six operations:\n  found: ${found}\n  expected: ${expected}")
 endif()
-message(STATUS "exactly the four operations are exported")
+message(STATUS "exactly the six operations are exported")

@@ -8,8 +8,8 @@ add_test(NAME separate_caller_finds_photographs
                  "${CMAKE_CURRENT_SOURCE_DIR}/data/chelsea.ppm" "${CMAKE_CURRENT_SOURCE_DIR}/data/coffee.ppm")
 set_tests_properties(separate_caller_finds_photographs PROPERTIES LABELS "exported")
 
-# The shared library's dynamic symbol table holds the four operations and nothing else.
-add_test(NAME exported_symbols_are_exactly_the_four_operations
+# The shared library's dynamic symbol table holds the six operations and nothing else.
+add_test(NAME exported_symbols_are_exactly_the_six_operations
          COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:corvina>
                  -P "${CMAKE_CURRENT_LIST_DIR}/check_exported_symbols.cmake")
-set_tests_properties(exported_symbols_are_exactly_the_four_operations PROPERTIES LABELS "exported")
+set_tests_properties(exported_symbols_are_exactly_the_six_operations PROPERTIES LABELS "exported")

@@ -19,6 +19,7 @@
 #include "support/test_scenes.h"
 
 using namespace templateMatching;
+using corvina_test::BytesOf;
 using corvina_test::CreateHandle;
 using corvina_test::FrameBuffer;
 using corvina_test::Handle;
@@ -181,15 +182,16 @@ void CompareWithWholeWindows(const EdgeScene& scene, int32_t format, Tally& tall
                                     << format << ", window (" << window.x << ", " << window.y << ", " << window.width
                                     << ", " << window.height << ")");
     const tagRect32S part = SearchedPart(MatcherOf(h), frame.frame(), window);
-    Output whole, bounded;
-    SearchFrameWindow(*h, frame.frame(), window, &whole.record);
+    std::vector<tagMatcherTarget> whole;
+    const int found = SearchWindowOfFrame(*h, frame.frame(), window, whole);
+    Output bounded;
     Matcher_Process(h.get(), frame.frame(), &status, &bounded.record);
-    ASSERT_EQ(bounded.record.targetCount, whole.record.targetCount);
-    EXPECT_EQ(bounded.Reported(), whole.Reported());
-    EXPECT_TRUE(bounded.UntouchedFrom(std::min(bounded.record.targetCount, 6)));
+    ASSERT_EQ(bounded.record.targetCount, std::max(found, 0));
+    EXPECT_EQ(bounded.Reported(), BytesOf(whole));
+    EXPECT_TRUE(bounded.UntouchedFrom(bounded.record.targetCount));
     ++tally.searches;
     tally.cut += part.width < window.width || part.height < window.height;
-    tally.targets += whole.record.targetCount;
+    tally.targets += bounded.record.targetCount;
   }
 }
 
@@ -240,15 +242,12 @@ TEST(FrameWindowView, ViewedWindowsReportWhatTheirCopiesReport) {
       if (inside) {
         EXPECT_EQ(cv::norm(view, copy, cv::NORM_INF), 0.0);
       }
-      Output searched;
-      SearchFrameWindow(*h, frame.frame(), window, &searched.record);
+      std::vector<tagMatcherTarget> searched;
+      ASSERT_EQ(SearchWindowOfFrame(*h, frame.frame(), window, searched), static_cast<int>(searched.size()));
       std::vector<tagMatcherTarget> targets;
       const int found = h->match(copy, window, targets);
       ASSERT_GE(found, 1);
-      ASSERT_EQ(searched.record.targetCount, found);
-      const auto* bytes = reinterpret_cast<const unsigned char*>(targets.data());
-      EXPECT_EQ(searched.Reported(),
-                std::vector<unsigned char>(bytes, bytes + std::min(found, 6) * sizeof(tagMatcherTarget)));
+      EXPECT_EQ(BytesOf(searched), BytesOf(targets));
     }
   }
 }

@@ -39,6 +39,12 @@ inline tagObjectStatus StatusAt(float cx, float cy, float w, float h) {
   return status;
 }
 
+// Records as bytes, for exact comparison with what an output reports.
+inline std::vector<unsigned char> BytesOf(const std::vector<tagMatcherTarget>& targets) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(targets.data());
+  return std::vector<unsigned char>(bytes, bytes + targets.size() * sizeof(tagMatcherTarget));
+}
+
 // The caller's output: room for six records and a guard of two more, all
 // preset to a sentinel byte that the library must leave where it writes nothing.
 struct Output {
