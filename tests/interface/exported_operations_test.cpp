@@ -339,6 +339,40 @@ TEST(Process, NullHandleOfAFailedCreateReportsNothing) {
   EXPECT_TRUE(out.UntouchedFrom(0));
 }
 
+// Each null pointer a caller may pass gives the nothing result: 0 targets
+// and no record written, the learned template kept.
+TEST(Process, NullPointersReportNothingAndKeepTheTemplate) {
+  const cv::Mat scene = TexturedScene(160, 120, 3);
+  FrameBuffer frame(scene, PIXEL_FMT_Y8);
+  Handle h = CreateHandle();
+  Matcher_SetTemplate(h.get(), frame.frame(), Rect(60, 40, 20, 20));
+  _qv_video_frame_s noPixels = frame.frame();
+  noPixels.data0 = nullptr;
+  Matcher_SetTemplate(h.get(), noPixels, Rect(10, 10, 30, 30));  // keeps the first template
+  tagObjectStatus status = StatusAt(70.f, 50.f, 20.f, 20.f);
+
+  Output noData;
+  Matcher_Process(h.get(), noPixels, &status, &noData.record);
+  EXPECT_EQ(noData.record.targetCount, 0);
+  EXPECT_TRUE(noData.UntouchedFrom(0));
+  Output noStatus;
+  Matcher_Process(h.get(), frame.frame(), nullptr, &noStatus.record);
+  EXPECT_EQ(noStatus.record.targetCount, 0);
+  EXPECT_TRUE(noStatus.UntouchedFrom(0));
+  Output noTargets;
+  noTargets.record.targets = nullptr;
+  Matcher_Process(h.get(), frame.frame(), &status, &noTargets.record);
+  EXPECT_EQ(noTargets.record.targetCount, 0);
+  Matcher_Process(h.get(), frame.frame(), &status, nullptr);
+  Matcher_Create(nullptr);
+
+  Output found;
+  Matcher_Process(h.get(), frame.frame(), &status, &found.record);
+  ASSERT_GE(found.record.targetCount, 1);
+  EXPECT_GT(found.targets[0].score, 0.99f);
+  EXPECT_NEAR(found.targets[0].centerX, 70.f, 1e-3);
+}
+
 TEST(Process, UnsupportedFormatSearchesAnAllZeroWindow) {
   const cv::Mat scene = TexturedScene(160, 120, 2);
   Handle h = CreateHandle();

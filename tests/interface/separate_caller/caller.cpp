@@ -1,7 +1,8 @@
 // A tracking application's view of the library: compiled apart from it, with
 // its own declarations of the boundary records, loading the shared library
 // with dlopen. It learns a template from a photograph and finds it in a
-// shifted copy of that photograph, in all four pixel formats.
+// shifted copy of that photograph, in all four pixel formats, and, with a
+// rotation tolerance configured, in a turned copy.
 //
 // usage: separate_caller <path of the shared library> <photo.ppm>...
 #include <dlfcn.h>
@@ -51,13 +52,24 @@ struct tagOrva_Output {
   int32_t targetCount;
   tagMatcherTarget* targets;
 };
+struct tagMatcherSettings {
+  uint32_t size;
+  float toleranceAngle;
+  int32_t maxTargets;
+  float minScore, maxOverlap, minReducedArea;
+  int32_t subPixel, searchThreads;
+  uint8_t reserved[8];
+};
 static_assert(sizeof(_qv_video_frame_s) == 96 && sizeof(tagObjectStatus) == 144, "caller's layouts");
+static_assert(sizeof(tagMatcherSettings) == 40, "caller's layouts");
 static_assert(sizeof(tagMatcherTarget) == 68 && sizeof(tagOrva_Output) == 96, "caller's layouts");
 
 using CreateFn = void (*)(templateMatching::Tamsel_Matcher**);
 using SetTemplateFn = void (*)(templateMatching::Tamsel_Matcher*, _qv_video_frame_s, tagRect32S);
 using ProcessFn = void (*)(templateMatching::Tamsel_Matcher*, _qv_video_frame_s, tagObjectStatus*, tagOrva_Output*);
 using DestroyFn = void (*)(templateMatching::Tamsel_Matcher*);
+using ConfigureFn = int (*)(templateMatching::Tamsel_Matcher*, const tagMatcherSettings*);
+using GetSettingsFn = int (*)(templateMatching::Tamsel_Matcher*, tagMatcherSettings*);
 
 namespace {
 
@@ -87,6 +99,29 @@ Photo Shifted(const Photo& p, int dx, int dy) {
       const int sy = std::min(std::max(y - dy, 0), p.height - 1);
       std::memcpy(&out.rgb[(static_cast<size_t>(y) * p.width + x) * 3],
                   &p.rgb[(static_cast<size_t>(sy) * p.width + sx) * 3], 3);
+    }
+  }
+  return out;
+}
+
+// The photograph turned by `degrees` counter-clockwise on screen about
+// (cx, cy), sampled bilinearly; uncovered pixels repeat the nearest edge.
+Photo Turned(const Photo& p, double cx, double cy, double degrees) {
+  Photo out = p;
+  const double c = std::cos(degrees * M_PI / 180), s = std::sin(degrees * M_PI / 180);
+  for (int y = 0; y < p.height; ++y) {
+    for (int x = 0; x < p.width; ++x) {
+      const double sx = cx + c * (x - cx) - s * (y - cy), sy = cy + s * (x - cx) + c * (y - cy);
+      const double fx = std::min(std::max(sx, 0.0), p.width - 1.0), fy = std::min(std::max(sy, 0.0), p.height - 1.0);
+      const int x0 = static_cast<int>(fx), y0 = static_cast<int>(fy);
+      const int x1 = std::min(x0 + 1, p.width - 1), y1 = std::min(y0 + 1, p.height - 1);
+      const double ax = fx - x0, ay = fy - y0;
+      for (int k = 0; k < 3; ++k) {
+        const auto at = [&](int u, int v) { return p.rgb[(static_cast<size_t>(v) * p.width + u) * 3 + k]; };
+        const double v =
+            (1 - ay) * ((1 - ax) * at(x0, y0) + ax * at(x1, y0)) + ay * ((1 - ax) * at(x0, y1) + ax * at(x1, y1));
+        out.rgb[(static_cast<size_t>(y) * p.width + x) * 3 + k] = static_cast<uint8_t>(v + 0.5);
+      }
     }
   }
   return out;
@@ -147,7 +182,12 @@ int main(int argc, char** argv) {
                                                    "video_frame_sP15tagObjectStatusP14tagOrva_Output"));
   auto destroy =
       reinterpret_cast<DestroyFn>(dlsym(lib, "_ZN16templateMatching15Matcher_DestoryEPNS_14Tamsel_MatcherE"));
-  if (create == nullptr || setTemplate == nullptr || process == nullptr || destroy == nullptr) {
+  auto configure = reinterpret_cast<ConfigureFn>(
+      dlsym(lib, "_ZN16templateMatching17Matcher_ConfigureEPNS_14Tamsel_MatcherEPK18tagMatcherSettings"));
+  auto getSettings = reinterpret_cast<GetSettingsFn>(
+      dlsym(lib, "_ZN16templateMatching19Matcher_GetSettingsEPNS_14Tamsel_MatcherEP18tagMatcherSettings"));
+  if (create == nullptr || setTemplate == nullptr || process == nullptr || destroy == nullptr || configure == nullptr ||
+      getSettings == nullptr) {
     std::fprintf(stderr, "missing exported operation\n");
     return 1;
   }
@@ -195,6 +235,51 @@ int main(int argc, char** argv) {
       if (!ok) ++failures;
       destroy(handle);
     }
+
+    // Turned by 12 degrees about the object: found at its angle with a
+    // tolerance of 20; a record with a NaN score is refused and changes nothing.
+    templateMatching::Tamsel_Matcher* handle = nullptr;
+    create(&handle);
+    if (handle == nullptr) return 1;
+    tagMatcherSettings settings{};
+    settings.size = sizeof settings;
+    settings.toleranceAngle = 20;
+    settings.maxTargets = 6;
+    settings.minScore = 0.5f;
+    settings.maxOverlap = 0.1f;
+    settings.minReducedArea = 256;
+    settings.subPixel = 1;
+    settings.searchThreads = 2;
+    tagMatcherSettings refused = settings;
+    refused.minScore = std::nanf("");
+    tagMatcherSettings held{};
+    held.size = sizeof held;
+    const bool configured = configure(handle, &settings) == 0 && configure(handle, &refused) < 0 &&
+                            getSettings(handle, &held) == 0 && std::memcmp(&held, &settings, sizeof held) == 0;
+    const Frame first = MakeFrame(photo, 11);
+    setTemplate(handle, first.desc, rect);
+    const float cx = rect.x + rect.width / 2.f, cy = rect.y + rect.height / 2.f;
+    const Frame turned = MakeFrame(Turned(photo, cx - 0.5, cy - 0.5, 12.0), 11);
+    tagObjectStatus status{};
+    status.centerX = cx;
+    status.centerY = cy;
+    status.width = static_cast<float>(rect.width);
+    status.height = static_cast<float>(rect.height);
+    tagMatcherTarget targets[6]{};
+    tagOrva_Output output{};
+    output.targets = targets;
+    process(handle, turned.desc, &status, &output);
+    ++checks;
+    // Turned content is matched less sharply than shifted content: within
+    // 2.5 px and 2.5 degrees (angle 0, without the tolerance).
+    const bool ok = configured && output.targetCount >= 1 && std::fabs(targets[0].centerX - cx) <= 2.5f &&
+                    std::fabs(targets[0].centerY - cy) <= 2.5f && std::fabs(targets[0].angle - 12.f) <= 2.5f;
+    std::printf("%-14s turned 12  targets %d  best (%.2f, %.2f) angle %.2f score %.3f  settings %s  %s\n",
+                argv[i] + std::string(argv[i]).rfind('/') + 1, output.targetCount, targets[0].centerX,
+                targets[0].centerY, targets[0].angle, targets[0].score, configured ? "held" : "WRONG",
+                ok ? "ok" : "FAILED");
+    if (!ok) ++failures;
+    destroy(handle);
   }
   std::printf("%d passed, %d failed\n", checks - failures, failures);
   dlclose(lib);
