@@ -13,3 +13,10 @@ add_test(NAME exported_symbols_are_exactly_the_six_operations
          COMMAND "${CMAKE_COMMAND}" -DNM=${CMAKE_NM} -DLIBRARY=$<TARGET_FILE:corvina>
                  -P "${CMAKE_CURRENT_LIST_DIR}/check_exported_symbols.cmake")
 set_tests_properties(exported_symbols_are_exactly_the_six_operations PROPERTIES LABELS "exported")
+
+# corvina-track reaches the library only through installed headers.
+add_test(NAME tool_includes_only_installed_headers
+         COMMAND "${CMAKE_COMMAND}" -DTOOLS_DIR=${PROJECT_SOURCE_DIR}/tools
+                 -DLISTS=${CMAKE_CURRENT_BINARY_DIR}/file_lists.cmake
+                 -P "${CMAKE_CURRENT_LIST_DIR}/check_tool_includes.cmake")
+set_tests_properties(tool_includes_only_installed_headers PROPERTIES LABELS "build")

@@ -1,0 +1,28 @@
+# cmake -DTOOLS_DIR=<tools folder> -DLISTS=<file_lists.cmake> -P check_tool_includes.cmake
+# The command-line tools are built as any installed caller would build them:
+# a quoted include names a file of the tool's own folder, an angled
+# <corvina/...> include names an installed public header.
+cmake_minimum_required(VERSION 3.16)
+include("${LISTS}")
+file(GLOB sources "${TOOLS_DIR}/*.cpp" "${TOOLS_DIR}/*.h")
+set(wrong "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${source}" lines REGEX "^[ \t]*#[ \t]*include")
+  get_filename_component(name "${source}" NAME)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "\"([^\"]+)\"")
+      if(NOT EXISTS "${TOOLS_DIR}/${CMAKE_MATCH_1}" OR CMAKE_MATCH_1 MATCHES "/")
+        string(APPEND wrong "\n  ${name}: ${line} (not a file of the tool)")
+      endif()
+    elseif(line MATCHES "<(corvina/[^>]+)>")
+      if(NOT CMAKE_MATCH_1 IN_LIST CORVINA_PUBLIC_HEADERS)
+        string(APPEND wrong "\n  ${name}: ${line} (not an installed header)")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+if(wrong)
+  message(FATAL_ERROR "the tool includes what an installed caller cannot:${wrong}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} tool files include only their own and installed headers")
