@@ -1,5 +1,9 @@
-// The exported operations on a fuzzed frame, template rectangle and object
-// status: set a template, then search twice.
+// The exported operations on a fuzzed frame, template rectangle, settings
+// record and object status: configure, set a template, then search twice.
+//
+// Settings records hold mostly valid values, now and then any size, a
+// reserved byte set, or any value of a field's type (NaN, infinities,
+// negative, huge); a refused record must leave the fixed settings in force.
 //
 // Frames are at most 512 x 512, or strips wider or taller than int16 holds
 // (up to 70,000 by 4). Object centres and sizes lie mostly near the frame,
@@ -52,8 +56,51 @@ int32_t RectValue(FuzzInput& in, int lo, int hi) {
   return in.Take<uint8_t>() == 255 ? in.Take<int32_t>() : in.Range(lo, hi);
 }
 
-void Search(templateMatching::Tamsel_Matcher* handle, const _qv_video_frame_s& frame, tagObjectStatus status) {
-  tagMatcherTarget targets[6];
+constexpr int kMostTargets = 256;  // the record's bound on maxTargets
+
+tagMatcherSettings Settings(FuzzInput& in) {
+  tagMatcherSettings s;
+  std::memset(&s, 0, sizeof s);
+  s.size = in.Take<uint8_t>() == 255 ? in.Take<uint32_t>() : sizeof s;
+  s.toleranceAngle = static_cast<float>(in.Setting(-1, 12));
+  s.maxTargets = in.SettingInt(-1, kMostTargets + 1);
+  s.minScore = static_cast<float>(in.Setting(-1.1, 1.1));
+  s.maxOverlap = static_cast<float>(in.Setting(-0.1, 1.1));
+  s.minReducedArea = static_cast<float>(in.Setting(0, 2048));
+  s.subPixel = in.SettingInt(-1, 2);
+  s.searchThreads = in.SettingInt(0, 4);
+  if (in.Take<uint8_t>() == 255) s.reserved[in.Range(0, 7)] = in.Take<uint8_t>();
+  return s;
+}
+
+// What the handle searches with after the record was offered.
+struct InForce {
+  int maxTargets = 6;
+  float minScore = 0.5f;
+  bool turned = false;
+};
+
+InForce Configure(templateMatching::Tamsel_Matcher* handle, const tagMatcherSettings& settings) {
+  const int code = templateMatching::Matcher_Configure(handle, &settings);
+  if (code != MATCHER_OK && code != MATCHER_ERR_RECORD_SIZE && code != MATCHER_ERR_RESERVED &&
+      code != MATCHER_ERR_SETTING) {
+    __builtin_trap();
+  }
+  tagMatcherSettings held;
+  held.size = sizeof held;
+  if (templateMatching::Matcher_GetSettings(handle, &held) != MATCHER_OK) __builtin_trap();
+  if (code == MATCHER_OK) {
+    if (std::memcmp(&held, &settings, sizeof held) != 0) __builtin_trap();
+    return InForce{settings.maxTargets, settings.minScore, settings.toleranceAngle != 0};
+  }
+  // Refused: the exported defaults stay.
+  if (held.maxTargets != 6 || held.toleranceAngle != 0 || held.minScore != 0.5f) __builtin_trap();
+  return InForce{};
+}
+
+void Search(templateMatching::Tamsel_Matcher* handle, const _qv_video_frame_s& frame, tagObjectStatus status,
+            const InForce& inForce) {
+  tagMatcherTarget targets[kMostTargets];
   tagOrva_Output output;
   std::memset(&output, 0, sizeof output);
   output.targets = targets;
@@ -63,10 +110,11 @@ void Search(templateMatching::Tamsel_Matcher* handle, const _qv_video_frame_s& f
     if (status.width >= 0 && status.height >= 0) throw;  // only negative sizes may raise
     return;
   }
-  if (output.targetCount < 0 || output.targetCount > 6) __builtin_trap();
-  // The fixed settings: minimum score 0.5, the unrotated template only.
+  if (output.targetCount < 0 || output.targetCount > inForce.maxTargets) __builtin_trap();
   for (int i = 0; i < output.targetCount; ++i) {
-    if (targets[i].valid != 1 || !(targets[i].score >= 0.5f) || targets[i].angle != 0.0f) __builtin_trap();
+    const tagMatcherTarget& t = targets[i];
+    if (t.valid != 1 || !(t.score >= inForce.minScore) || !(std::fabs(t.angle) <= 180.0f)) __builtin_trap();
+    if (!inForce.turned && t.angle != 0.0f) __builtin_trap();
   }
 }
 
@@ -80,17 +128,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         RectValue(in, -4, 600)};
   const tagObjectStatus first = Status(in, fuzzFrame.frame);
   const tagObjectStatus second = Status(in, fuzzFrame.frame);
+  const tagMatcherSettings settings = Settings(in);
   fuzzFrame.FillSamples(in);
 
   templateMatching::Tamsel_Matcher* raw = nullptr;
   templateMatching::Matcher_Create(&raw);
   std::unique_ptr<templateMatching::Tamsel_Matcher, HandleDeleter> handle(raw);
+  const InForce inForce = Configure(handle.get(), settings);
   try {
     templateMatching::Matcher_SetTemplate(handle.get(), fuzzFrame.frame, rect);
   } catch (const cv::Exception&) {
     if (rect.width >= 0 && rect.height >= 0) throw;  // only negative sizes may raise
   }
-  Search(handle.get(), fuzzFrame.frame, first);
-  Search(handle.get(), fuzzFrame.frame, second);
+  Search(handle.get(), fuzzFrame.frame, first, inForce);
+  Search(handle.get(), fuzzFrame.frame, second, inForce);
   return 0;
 }
