@@ -243,7 +243,8 @@ TEST(FrameWindowView, ViewedWindowsReportWhatTheirCopiesReport) {
         EXPECT_EQ(cv::norm(view, copy, cv::NORM_INF), 0.0);
       }
       std::vector<tagMatcherTarget> searched;
-      ASSERT_EQ(SearchWindowOfFrame(*h, frame.frame(), window, searched), static_cast<int>(searched.size()));
+      const int reported = SearchWindowOfFrame(*h, frame.frame(), window, searched);
+      ASSERT_EQ(reported, static_cast<int>(searched.size()));
       std::vector<tagMatcherTarget> targets;
       const int found = h->match(copy, window, targets);
       ASSERT_GE(found, 1);
