@@ -51,6 +51,20 @@ int main() {
     std::fprintf(stderr, "Matcher_Create stored no handle\n");
     return 1;
   }
+  tagMatcherSettings settings{};
+  settings.size = sizeof settings;
+  settings.maxTargets = 3;
+  settings.minScore = 0.5f;
+  settings.maxOverlap = 0.1f;
+  settings.minReducedArea = 256;
+  settings.searchThreads = 1;
+  tagMatcherSettings held{};
+  held.size = sizeof held;
+  if (templateMatching::Matcher_Configure(handle, &settings) != MATCHER_OK ||
+      templateMatching::Matcher_GetSettings(handle, &held) != MATCHER_OK || held.maxTargets != 3) {
+    std::fprintf(stderr, "the settings record was not taken\n");
+    return 1;
+  }
   const std::vector<uint8_t> first = Scene(0);
   const std::vector<uint8_t> next = Scene(3);
   templateMatching::Matcher_SetTemplate(handle, Frame(first), tagRect32S{64, 44, 32, 32});
@@ -60,7 +74,7 @@ int main() {
   status.centerY = 59.5f;
   status.width = 32;
   status.height = 32;
-  tagMatcherTarget targets[6] = {};
+  tagMatcherTarget targets[3] = {};
   tagOrva_Output output{};
   output.targets = targets;
   templateMatching::Matcher_Process(handle, Frame(next), &status, &output);
