@@ -197,15 +197,16 @@ void BM_IngestY16(benchmark::State& state) {
 }
 
 // Rotation: our search through the class API with a tolerance of range(1)
-// degrees, against turning the window at the full-resolution angle step and
-// correlating it exhaustively at every angle.
-void BM_RotatedSearch(benchmark::State& state) {
+// degrees, exhaustively refined or pruned, against turning the window at the
+// full-resolution angle step and correlating it exhaustively at every angle.
+void RotatedSearch(benchmark::State& state, bool pruned) {
   const int side = static_cast<int>(state.range(0));
   MatcherParam param;
   param.maxTargets = 6;
   param.maxOverlap = 0.1;
   param.toleranceAngle = static_cast<double>(state.range(1));
   PatternMatcher matcher(param);
+  matcher.pruneCandidates = pruned;
   matcher.setTemplate(TemplateImage(side));
   const cv::Mat window = WindowImage(side);
   const tagRect32S rect = WindowFor(side);
@@ -216,6 +217,9 @@ void BM_RotatedSearch(benchmark::State& state) {
   }
   if (targets.empty()) state.SkipWithError("target not found");
 }
+
+void BM_RotatedSearch(benchmark::State& state) { RotatedSearch(state, false); }
+void BM_RotatedPruned(benchmark::State& state) { RotatedSearch(state, true); }
 
 // The same rotated search with the class setting of range(2) threads.
 void BM_RotatedThreads(benchmark::State& state) {
@@ -342,7 +346,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 void RotationCases(benchmark::internal::Benchmark* b) {
   for (int64_t s : {32, 64}) {
-    for (int64_t tol : {30, 180}) b->Args({s, tol});
+    for (int64_t tol : {0, 30, 180}) b->Args({s, tol});
   }
   b->Unit(benchmark::kMicrosecond)->Apply(Fastest);
 }
@@ -354,6 +358,7 @@ BENCHMARK(BM_Exhaustive)->Name("Exhaustive")->Apply(Sizes);
 BENCHMARK(BM_Afternoon)->Name("Afternoon")->Apply(Sizes);
 BENCHMARK(BM_PyramidFloor)->Name("PyramidFloor")->Apply(Sizes);
 BENCHMARK(BM_RotatedSearch)->Name("Rotated/Ours")->Apply(RotationCases);
+BENCHMARK(BM_RotatedPruned)->Name("Rotated/Pruned")->Apply(RotationCases);
 // Wall time: the threads' work is not the calling thread's CPU time.
 BENCHMARK(BM_RotatedThreads)
     ->Name("Rotated/Threads")
@@ -409,12 +414,16 @@ void PrintRatios(const std::map<std::string, double>& t, const char* which) {
                 Ratio(t, "Process/Y8/" + n, "PyramidFloor/" + n), Ratio(t, "Process/Y16/" + n, "Process/Y8/" + n),
                 Ratio(t, "Ingest/Y16/" + n, "Process/Y8/" + n), Ratio(t, "Exhaustive/" + n, "Process/Y16/" + n));
   }
-  std::printf("%6s %9s %16s\n", "object", "tolerance", "exh/ours rotated");
+  std::printf("%6s %9s %16s %16s %14s %14s\n", "object", "tolerance", "exh/ours rotated", "exh/pruned", "ours/angle 0",
+              "pruned/angle 0");
   for (int64_t s : {32, 64}) {
     for (int64_t tol : {30, 180}) {
       const std::string n = std::to_string(s) + "/" + std::to_string(tol);
-      std::printf("%6lld %9lld %16.1f\n", static_cast<long long>(s), static_cast<long long>(tol),
-                  Ratio(t, "Rotated/Exhaustive/" + n + "/iterations:2", "Rotated/Ours/" + n));
+      const std::string zero = "Rotated/Ours/" + std::to_string(s) + "/0";
+      const std::string exhaustive = "Rotated/Exhaustive/" + n + "/iterations:2";
+      std::printf("%6lld %9lld %16.1f %16.1f %14.1f %14.1f\n", static_cast<long long>(s), static_cast<long long>(tol),
+                  Ratio(t, exhaustive, "Rotated/Ours/" + n), Ratio(t, exhaustive, "Rotated/Pruned/" + n),
+                  Ratio(t, "Rotated/Ours/" + n, zero), Ratio(t, "Rotated/Pruned/" + n, zero));
     }
   }
   for (int64_t s : {32, 64}) {

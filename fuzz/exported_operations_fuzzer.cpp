@@ -69,7 +69,8 @@ tagMatcherSettings Settings(FuzzInput& in) {
   s.minReducedArea = static_cast<float>(in.Setting(0, 2048));
   s.subPixel = in.SettingInt(-1, 2);
   s.searchThreads = in.SettingInt(0, 4);
-  if (in.Take<uint8_t>() == 255) s.reserved[in.Range(0, 7)] = in.Take<uint8_t>();
+  s.pruneCandidates = in.SettingInt(-1, 2);
+  if (in.Take<uint8_t>() == 255) s.reserved[in.Range(0, 3)] = in.Take<uint8_t>();
   return s;
 }
 

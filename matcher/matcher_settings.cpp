@@ -16,7 +16,7 @@ bool ValidSettings(const tagMatcherSettings& s) {
   return Within(s.toleranceAngle, 0.0f, 180.0f) && s.maxTargets >= 1 && s.maxTargets <= kMaxRecordTargets &&
          Within(s.minScore, -1.0f, 1.0f) && Within(s.maxOverlap, 0.0f, 1.0f) && std::isfinite(s.minReducedArea) &&
          s.minReducedArea >= 1.0f && (s.subPixel == 0 || s.subPixel == 1) && s.searchThreads >= 1 &&
-         s.searchThreads <= PatternMatcher::kMaxSearchThreads;
+         s.searchThreads <= PatternMatcher::kMaxSearchThreads && (s.pruneCandidates == 0 || s.pruneCandidates == 1);
 }
 
 // The decimal number a caller wrote as a float: the shortest decimal that
@@ -46,6 +46,7 @@ int ConfigureMatcher(PatternMatcher& matcher, const tagMatcherSettings& settings
   param.minReducedArea = DecimalOf(settings.minReducedArea);
   matcher.useSubPixel = settings.subPixel != 0;
   matcher.setSearchThreads(settings.searchThreads);
+  matcher.pruneCandidates = settings.pruneCandidates != 0;
   // The template's pyramid was built for the depth it was learned with.
   if (matcher.templData.isLearned) {
     const cv::Mat kept = matcher.templateImage;  // setTemplate releases its own copy first
@@ -65,6 +66,7 @@ tagMatcherSettings SettingsOfMatcher(const PatternMatcher& matcher) {
   settings.minReducedArea = static_cast<float>(matcher.param.minReducedArea);
   settings.subPixel = matcher.useSubPixel ? 1 : 0;
   settings.searchThreads = matcher.searchThreads();
+  settings.pruneCandidates = matcher.pruneCandidates ? 1 : 0;
   return settings;
 }
 

@@ -49,20 +49,21 @@ struct SearchContext {
 };
 
 // The top-level sweep: 0, step, 2 step, ... then -step, -2 step, ..., each
-// side ending with the first multiple that reaches the tolerance. From 180
+// side ending with the first multiple that reaches the tolerance, or with
+// `reach` of it when the refinement turns that far from a swept angle. From 180
 // degrees on it covers the circle once: the positive side stops at 180, the
 // negative side at the first angle within one step of the positive end round
 // the back of the circle, so no direction is searched twice and no gap is
 // wider than a step.
-void SweepAngles(double tolerance, double step, std::vector<double>& angles) {
+void SweepAngles(double tolerance, double step, double reach, std::vector<double>& angles) {
   angles.clear();
   if (tolerance < 1e-7) {
     angles.push_back(0.0);
     return;
   }
   if (tolerance < 180) {
-    for (double a = 0; a < tolerance + step; a += step) angles.push_back(a);
-    for (double a = -step; a > -tolerance - step; a -= step) angles.push_back(a);
+    for (double a = 0; a < tolerance + reach; a += step) angles.push_back(a);
+    for (double a = -step; a > -tolerance - reach; a -= step) angles.push_back(a);
     return;
   }
   double last = 0;
@@ -222,33 +223,70 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
   return false;
 }
 
+// The unturned top-level centre of a top-level candidate.
+cv::Point2f CandidateCenter(const s_MatchParameter& candidate, cv::Size templ, const SearchContext& ctx) {
+  const cv::Point2f turned(static_cast<float>(candidate.position.x + templ.width * 0.5),
+                           static_cast<float>(candidate.position.y + templ.height * 0.5));
+  return TurnDegrees(turned, ctx.topCenter, -candidate.angle);
+}
+
+// The pruned search's choice among the ranked candidates of every angle:
+// each is kept unless a stronger kept one lies within half the template's
+// shorter side of it (the same target at a neighbouring angle or cell), until
+// `limit` are kept; `ranked` is left holding those, in their order.
+void KeepDistinctBest(const SearchWorkspace& ws, cv::Size templ, const SearchContext& ctx, size_t limit,
+                      std::vector<RankedCandidate>& ranked, std::vector<cv::Point2f>& centers) {
+  const float radius = std::max(1.0f, std::min(templ.width, templ.height) * 0.5f);
+  centers.clear();
+  size_t kept = 0;
+  for (size_t r = 0; r < ranked.size() && kept < limit; ++r) {
+    const cv::Point2f c = CandidateCenter(ws.angleResults[ranked[r].angle].candidates[ranked[r].peak], templ, ctx);
+    const bool repeats = std::any_of(centers.begin(), centers.end(), [&](const cv::Point2f& k) {
+      return (c.x - k.x) * (c.x - k.x) + (c.y - k.y) * (c.y - k.y) < radius * radius;
+    });
+    if (repeats) continue;
+    centers.push_back(c);
+    ranked[kept++] = ranked[r];
+  }
+  ranked.resize(kept);
+}
+
 // The top-level sweep and the refinement in one run of tasks: outer task i
 // searches angle i of the sweep, and its inner tasks refine its candidates
 // into the angle's own slots, so that no thread waits for the whole sweep.
 // The candidates are then ranked as one list in sweep order would be sorted,
 // and those that reached layer 0 are appended to `finals` in that order,
-// whichever thread searched or refined them.
+// whichever thread searched or refined them. A pruned search runs the sweep
+// alone, chooses among the ranked candidates, and refines only those.
 void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, SearchContext& ctx,
                      std::vector<s_MatchParameter>& finals) {
   SearchWorkspace& ws = ctx.ws;
-  SweepAngles(matcher.param.toleranceAngle, AngleStep(templData.templPyramid[ctx.topLayer]), ws.angles);
+  // A pruned sweep over two or more refined layers takes twice the step: the
+  // first refinement layer's five angles, at about half the top level's step
+  // apart, reach half the swept step either way, to any angle between two
+  // swept ones and past the last, and a second layer corrects what the first
+  // placed coarsely. Over one refined layer the wider step loses targets.
+  const bool pruned = matcher.pruneCandidates && matcher.param.toleranceAngle >= 1e-7 && ctx.topLayer > 0;
+  const bool wideStep = pruned && ctx.topLayer >= 2;
+  const double step = AngleStep(templData.templPyramid[ctx.topLayer]) * (wideStep ? 1.5 : 1);
+  SweepAngles(matcher.param.toleranceAngle, step, wideStep ? step / 1.5 : step, ws.angles);
   const int count = static_cast<int>(ws.angles.size());
   if (ws.angleResults.size() < ws.angles.size()) ws.angleResults.resize(ws.angles.size());
   if (ws.workers.Threads() > 1) ws.tasks.Reserve(ws.angles.size());
+  const auto refine = [&](int i, int j, int worker) {
+    AngleResult& found = ws.angleResults[i];
+    found.kept[j] = RefineCandidate(matcher, templData, ctx, ws.scratch[worker], found.candidates[j], found.refined[j]);
+  };
   RunNestedTasks(
       ws.workers, count, ws.tasks.progress.get(),
       [&](int i, int worker) {
         AngleResult& found = ws.angleResults[i];
         SearchAngle(matcher.param, templData, ctx, ws.angles[i], ws.scratch[worker], found.candidates);
         found.refined.resize(found.candidates.size());
-        found.kept.resize(found.candidates.size());
-        return static_cast<int>(found.candidates.size());
+        found.kept.assign(found.candidates.size(), 0);
+        return pruned ? 0 : static_cast<int>(found.candidates.size());
       },
-      [&](int i, int j, int worker) {
-        AngleResult& found = ws.angleResults[i];
-        found.kept[j] =
-            RefineCandidate(matcher, templData, ctx, ws.scratch[worker], found.candidates[j], found.refined[j]);
-      });
+      refine);
   // The ranking compares scores only, in the order of the concatenated
   // candidates, so it is the permutation that sorting them gives.
   std::vector<RankedCandidate>& ranked = ws.ranked;
@@ -259,6 +297,19 @@ void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, Sear
   }
   std::sort(ranked.begin(), ranked.end(),
             [](const RankedCandidate& a, const RankedCandidate& b) { return a.score > b.score; });
+  if (pruned) {
+    const int32_t maxTargets = matcher.param.maxTargets;
+    const size_t limit = maxTargets > 0 ? static_cast<size_t>(maxTargets) + kSparePeaksPerAngle : ranked.size();
+    KeepDistinctBest(ws, templData.templPyramid[ctx.topLayer].size(), ctx, limit, ranked, ws.keptCenters);
+    if (ws.workers.Threads() > 1) ws.tasks.Reserve(ranked.size());
+    RunNestedTasks(
+        ws.workers, static_cast<int>(ranked.size()), ws.tasks.progress.get(),
+        [&](int r, int worker) {
+          refine(ranked[r].angle, static_cast<int>(ranked[r].peak), worker);
+          return 0;
+        },
+        [](int, int, int) {});
+  }
   finals.clear();
   for (const RankedCandidate& r : ranked) {
     const AngleResult& found = ws.angleResults[r.angle];
@@ -363,7 +414,11 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   ws.quadPixels.resize(ctx.topLayer + 1);
   ws.quads.assign(ctx.topLayer + 1, nullptr);
   if (param.toleranceAngle != 0.0) {
-    for (int k = std::min(static_cast<int>(lastRefineLayer), ctx.topLayer); k <= ctx.topLayer; ++k) {
+    // A pruned search refines too few windows for the refined levels' taps
+    // to pay.
+    const int firstQuadLayer =
+        pruneCandidates ? ctx.topLayer : std::min(static_cast<int>(lastRefineLayer), ctx.topLayer);
+    for (int k = firstQuadLayer; k <= ctx.topLayer; ++k) {
       const cv::Mat& level = ws.pyramid[k];
       uint8_t* quads = ws.quadPixels[k].Get(4 * static_cast<size_t>(std::max(level.rows - 1, 0)) * level.cols);
       WarpTapQuads(level, quads);

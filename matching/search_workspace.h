@@ -74,6 +74,7 @@ struct SearchWorkspace {
   TaskSlots tasks;                        // per angle or candidate, for several threads
   WorkerPool workers;                     // the threads besides the caller's
   std::vector<RankedCandidate> ranked;
+  std::vector<cv::Point2f> keptCenters;  // of the candidates a pruned search refines
   std::vector<s_MatchParameter> finals;
 
   // Ends a search: buffers far larger than it needed shrink.

@@ -109,7 +109,9 @@ struct tagOrva_Output {
 //   minReducedArea  >= 1       template area bound at the top pyramid layer
 //   subPixel        0 or 1     sub-pixel positions (and angles)
 //   searchThreads   1 .. 64    threads one search may use
-// A handle never configured searches with 0, 6, 0.5, 0.1, 256, 0, 1.
+//   pruneCandidates 0 or 1     a rotated search refines only the strongest
+//                              distinct candidates (PatternMatcher::pruneCandidates)
+// A handle never configured searches with 0, 6, 0.5, 0.1, 256, 0, 1, 0.
 struct tagMatcherSettings {
   uint32_t size;
   float toleranceAngle;
@@ -119,7 +121,8 @@ struct tagMatcherSettings {
   float minReducedArea;
   int32_t subPixel;
   int32_t searchThreads;
-  uint8_t reserved[8];  // must be 0
+  int32_t pruneCandidates;
+  uint8_t reserved[4];  // must be 0
 };
 
 static_assert(sizeof(_qv_video_frame_s) == 96, "frame descriptor layout");
@@ -185,6 +188,7 @@ static_assert(offsetof(tagMatcherSettings, maxOverlap) == 16, "settings layout")
 static_assert(offsetof(tagMatcherSettings, minReducedArea) == 20, "settings layout");
 static_assert(offsetof(tagMatcherSettings, subPixel) == 24, "settings layout");
 static_assert(offsetof(tagMatcherSettings, searchThreads) == 28, "settings layout");
-static_assert(offsetof(tagMatcherSettings, reserved) == 32, "settings layout");
+static_assert(offsetof(tagMatcherSettings, pruneCandidates) == 32, "settings layout");
+static_assert(offsetof(tagMatcherSettings, reserved) == 36, "settings layout");
 
 #endif  // CORVINA_INTERFACE_RECORDS_H

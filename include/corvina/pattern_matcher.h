@@ -23,6 +23,12 @@ class PatternMatcher : public BaseMatcher {
   // unless the caller sets it; the exported operations never do.
   bool useSubPixel = false;
   uint8_t lastRefineLayer = 0;  // refinement runs down to this layer
+  // A rotated search that refines only the strongest distinct top-level
+  // candidates of all angles together (maxTargets + 4 of them, each at
+  // least half the template's shorter side from a stronger one), instead of
+  // every peak of every angle. Far cheaper over a wide range of angles; off
+  // by default, where results are those of the exhaustive refinement.
+  bool pruneCandidates = false;
 
   // Threads one search may use for the angles of its top-level sweep and for
   // refining its candidates, clamped to 1..kMaxSearchThreads; 1 (the

@@ -34,7 +34,7 @@ constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
 
 tagMatcherSettings Record(float tolerance, int32_t maxTargets, float minScore, float maxOverlap, float minArea,
-                          int32_t subPixel, int32_t threads) {
+                          int32_t subPixel, int32_t threads, int32_t prune = 0) {
   tagMatcherSettings s;
   std::memset(&s, 0, sizeof s);
   s.size = sizeof s;
@@ -45,6 +45,7 @@ tagMatcherSettings Record(float tolerance, int32_t maxTargets, float minScore, f
   s.minReducedArea = minArea;
   s.subPixel = subPixel;
   s.searchThreads = threads;
+  s.pruneCandidates = prune;
   return s;
 }
 
@@ -122,7 +123,7 @@ TEST(SettingsRecord, NeverConfiguredHandleHoldsTheExportedDefaults) {
 TEST(SettingsRecord, EveryBoundOfEveryRangeIsAcceptedAndReadBack) {
   const tagMatcherSettings cases[] = {
       Record(0, 1, -1, 0, 1, 0, 1),
-      Record(180, 256, 1, 1, 1e30f, 1, PatternMatcher::kMaxSearchThreads),
+      Record(180, 256, 1, 1, 1e30f, 1, PatternMatcher::kMaxSearchThreads, 1),
       Record(12.5f, 17, 0.35f, 0.4f, 64, 1, 3),
   };
   for (const tagMatcherSettings& record : cases) {
@@ -144,7 +145,7 @@ TEST(SettingsRecord, RefusedRecordsLeaveTheHandleAsItWas) {
       {"size 48", [](tagMatcherSettings& s) { s.size = 48; }, MATCHER_ERR_RECORD_SIZE},
       {"size max", [](tagMatcherSettings& s) { s.size = UINT32_MAX; }, MATCHER_ERR_RECORD_SIZE},
       {"reserved first", [](tagMatcherSettings& s) { s.reserved[0] = 1; }, MATCHER_ERR_RESERVED},
-      {"reserved last", [](tagMatcherSettings& s) { s.reserved[7] = 0x80; }, MATCHER_ERR_RESERVED},
+      {"reserved last", [](tagMatcherSettings& s) { s.reserved[3] = 0x80; }, MATCHER_ERR_RESERVED},
       {"tolerance NaN", [](tagMatcherSettings& s) { s.toleranceAngle = kNaN; }, MATCHER_ERR_SETTING},
       {"tolerance inf", [](tagMatcherSettings& s) { s.toleranceAngle = kInf; }, MATCHER_ERR_SETTING},
       {"tolerance -0.5", [](tagMatcherSettings& s) { s.toleranceAngle = -0.5f; }, MATCHER_ERR_SETTING},
@@ -170,6 +171,8 @@ TEST(SettingsRecord, RefusedRecordsLeaveTheHandleAsItWas) {
       {"threads 0", [](tagMatcherSettings& s) { s.searchThreads = 0; }, MATCHER_ERR_SETTING},
       {"threads 65", [](tagMatcherSettings& s) { s.searchThreads = 65; }, MATCHER_ERR_SETTING},
       {"threads INT_MIN", [](tagMatcherSettings& s) { s.searchThreads = INT_MIN; }, MATCHER_ERR_SETTING},
+      {"prune 2", [](tagMatcherSettings& s) { s.pruneCandidates = 2; }, MATCHER_ERR_SETTING},
+      {"prune -1", [](tagMatcherSettings& s) { s.pruneCandidates = -1; }, MATCHER_ERR_SETTING},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
