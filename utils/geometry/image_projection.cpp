@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <limits>
 
-#include <corvina/utils/angle_filters.h>
 #include <corvina/utils/pointing_geometry.h>
 #include "utils/common/checked_arithmetic.h"
 
