@@ -151,14 +151,80 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
   }
 }
 
+// Whether the template of `templSize`, placed with its top-left corner at
+// `corner` of `level` turned by `angle` degrees about `center`, lies on the
+// level's pixels: each of its corner pixels within half a pixel of them.
+bool PlacementInside(cv::Point2f corner, double angle, cv::Point2f center, cv::Size templSize, cv::Size level) {
+  const float right = static_cast<float>(templSize.width - 1), bottom = static_cast<float>(templSize.height - 1);
+  const cv::Point2f corners[] = {corner, corner + cv::Point2f(right, 0), corner + cv::Point2f(0, bottom),
+                                 corner + cv::Point2f(right, bottom)};
+  for (const cv::Point2f& c : corners) {
+    const cv::Point2f p = angle == 0 ? c : TurnDegrees(c, center, -angle);
+    if (!(p.x >= -0.5f && p.y >= -0.5f && p.x <= level.width - 0.5f && p.y <= level.height - 0.5f)) return false;
+  }
+  return true;
+}
+
+// Times the refinement window of a layer follows a best match on its edge.
+constexpr int kMaxWindowMoves = 4;
+
+// One angle of a refinement layer, record.angle: the window around the
+// search point `p2` of the level, moved by `offset` whole cells in the turned
+// level, its local score map, and the map's best placement that lies on the
+// level's pixels, into `record` (its position counted from the unmoved
+// window). False when no placement of the map lies on them.
+bool MeasureAngle(const cv::Mat& level, s_TemplData& templData, int k, const SearchContext& ctx, SearchScratch& scratch,
+                  cv::Point2f p2, cv::Point offset, s_MatchParameter& record) {
+  cv::Mat& scores = scratch.localScores;
+  const cv::Mat& templ = templData.templPyramid[k];
+  const cv::Point2f center = LevelCenter(level);
+  const cv::Point2f moved = TurnDegrees(p2, center, record.angle) + cv::Point2f(offset);
+  const cv::Point2f searchPoint = offset == cv::Point() ? p2 : TurnDegrees(moved, center, -record.angle);
+  GetRotatedROI(const_cast<cv::Mat&>(level), templ.size(), searchPoint, record.angle, scratch.windows[k],
+                ctx.ws.quads[k]);
+  MatchTemplate(scratch.windows[k], &templData, scores, k, true, scratch.correlation, ctx.ws.templatePairs[k]);
+  // The first largest score in row order, as cv::minMaxLoc finds it, among
+  // the placements on the level's pixels: the others were scored against the
+  // warp's zeros.
+  cv::Point loc(-1, -1);
+  float best = 0;
+  for (int y = 0; y < scores.rows; ++y) {
+    const float* row = scores.ptr<float>(y);
+    for (int x = 0; x < scores.cols; ++x) {
+      if (loc.x >= 0 && !(row[x] > best)) continue;
+      const cv::Point2f corner = moved + cv::Point2f(static_cast<float>(x - 3), static_cast<float>(y - 3));
+      if (!PlacementInside(corner, record.angle, center, templ.size(), level.size())) continue;
+      best = row[x];
+      loc = cv::Point(x, y);
+    }
+  }
+  if (loc.x < 0) return false;
+  record.score = best;
+  record.position = cv::Point2d(loc.x + offset.x, loc.y + offset.y);
+  record.isOnBorder = loc.x == 0 || loc.y == 0 || loc.x == scores.cols - 1 || loc.y == scores.rows - 1;
+  for (int i = 0; i < 3; ++i) {
+    for (int l = 0; l < 3; ++l) {
+      record.neighbourScores[i][l] = record.isOnBorder ? 0.0 : scores.at<float>(loc.y + l - 1, loc.x + i - 1);
+    }
+  }
+  return true;
+}
+
 // Follows one top-level candidate down to layer 0. Returns false when a layer
-// rejects it; otherwise `result` holds its layer-0 record.
+// rejects it; otherwise `result` holds its layer-0 record. Every placement
+// taken lies on the pixels of its level, so no target reaches past the
+// searched image.
 bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, const SearchContext& ctx,
                      SearchScratch& scratch, const s_MatchParameter& candidate, s_MatchParameter& result) {
   std::vector<s_MatchParameter>& records = scratch.records;
-  cv::Mat& scores = scratch.localScores;
   cv::Point2f p = TurnDegrees(cv::Point2f(candidate.position), ctx.topCenter, -candidate.angle);
   if (ctx.topLayer == 0) {
+    // The position is the corner in the level turned about its centre.
+    const cv::Mat& level = ctx.ws.pyramid[0];
+    if (!PlacementInside(cv::Point2f(candidate.position), candidate.angle, ctx.topCenter,
+                         templData.templPyramid[0].size(), level.size())) {
+      return false;
+    }
     result = candidate;
     result.position = cv::Point2d(p);
     return true;
@@ -166,8 +232,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
 
   double angle = candidate.angle;
   for (int k = ctx.topLayer - 1; k >= static_cast<int>(matcher.lastRefineLayer); --k) {
-    cv::Mat& level = ctx.ws.pyramid[k];
-    cv::Mat& window = scratch.windows[k];
+    const cv::Mat& level = ctx.ws.pyramid[k];
     const cv::Mat& templ = templData.templPyramid[k];
     const double step = AngleStep(templ);
     const cv::Point2f center = LevelCenter(level);
@@ -182,36 +247,47 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
       for (int l = -2; l <= 2; ++l) records[l + 2].angle = angle + l * step;
     }
 
-    int best = 0;
-    double bestScore = -1.0;
+    int best = -1;
     for (size_t j = 0; j < records.size(); ++j) {
       s_MatchParameter& record = records[j];
-      GetRotatedROI(level, templ.size(), p2, record.angle, window, ctx.ws.quads[k]);
-      MatchTemplate(window, &templData, scores, k, true, scratch.correlation, ctx.ws.templatePairs[k]);
-      // Normalised scores hold no NaN or -0, where MaxLoc is cv::minMaxLoc.
-      const cv::Point loc = MaxLoc(scores, record.score);
-      record.position = cv::Point2d(loc.x, loc.y);
-      record.isOnBorder = loc.x == 0 || loc.y == 0 || loc.x == scores.cols - 1 || loc.y == scores.rows - 1;
-      if (!record.isOnBorder) {
-        for (int i = 0; i < 3; ++i) {
-          for (int l = 0; l < 3; ++l) record.neighbourScores[i][l] = scores.at<float>(loc.y + l - 1, loc.x + i - 1);
-        }
+      if (!MeasureAngle(level, templData, k, ctx, scratch, p2, cv::Point(), record)) {
+        // No placement of this angle lies on the level.
+        record.score = -1.0;
+        record.isOnBorder = true;
+        continue;
       }
-      if (record.score > bestScore) {
-        bestScore = record.score;
-        best = static_cast<int>(j);
-      }
+      if (best < 0 || record.score > records[best].score) best = static_cast<int>(j);
     }
+    if (best < 0) return false;
 
+    // A best match on its window's edge may have a better one beyond: the
+    // window follows it there while the score grows.
     s_MatchParameter& b = records[best];
+    cv::Point offset;
+    for (int move = 0; move < kMaxWindowMoves && b.isOnBorder; ++move) {
+      const int last = 6;  // cells of the 7 x 7 map
+      const int x = static_cast<int>(b.position.x) - offset.x, y = static_cast<int>(b.position.y) - offset.y;
+      const cv::Point next = offset + cv::Point(x == 0 ? -3 : x == last ? 3 : 0, y == 0 ? -3 : y == last ? 3 : 0);
+      s_MatchParameter moved = b;
+      if (!MeasureAngle(level, templData, k, ctx, scratch, p2, next, moved) || !(moved.score > b.score)) break;
+      b = moved;
+      offset = next;
+    }
     if (b.score < ctx.ws.thresholds[k]) return false;
-    if (matcher.useSubPixel && k == 0) SubPixelStep(records, best, step, templ.size());
 
     // The matched corner, from the turned window back to the unturned level.
-    const cv::Point2f turned = TurnDegrees(p2, center, b.angle);
-    const cv::Point2f corner(static_cast<float>((turned.x - 3) + b.position.x),
-                             static_cast<float>((turned.y - 3) + b.position.y));
-    p = TurnDegrees(corner, center, -b.angle);
+    const auto cornerOf = [&](const s_MatchParameter& r) {
+      const cv::Point2f turned = TurnDegrees(p2, center, r.angle);
+      return cv::Point2f(static_cast<float>((turned.x - 3) + r.position.x),
+                         static_cast<float>((turned.y - 3) + r.position.y));
+    };
+    if (matcher.useSubPixel && k == 0) {
+      // An estimate between the cells may not reach past the level either.
+      const s_MatchParameter whole = b;
+      SubPixelStep(records, best, step, templ.size());
+      if (!PlacementInside(cornerOf(b), b.angle, center, templ.size(), level.size())) b = whole;
+    }
+    p = TurnDegrees(cornerOf(b), center, -b.angle);
     angle = b.angle;
     if (k == static_cast<int>(matcher.lastRefineLayer)) {
       result = b;
