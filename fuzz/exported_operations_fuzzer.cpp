@@ -7,6 +7,7 @@
 // asks for may be far larger than the frame. Negative sizes raise
 // cv::Exception by design and are caught; anything else that escapes is a
 // fault.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -64,9 +65,16 @@ void Search(templateMatching::Tamsel_Matcher* handle, const _qv_video_frame_s& f
     return;
   }
   if (output.targetCount < 0 || output.targetCount > 6) __builtin_trap();
-  // The fixed settings: minimum score 0.5, the unrotated template only.
-  for (int i = 0; i < output.targetCount; ++i) {
-    if (targets[i].valid != 1 || !(targets[i].score >= 0.5f) || targets[i].angle != 0.0f) __builtin_trap();
+  // The fixed settings: minimum score 0.5, the unrotated template only; every
+  // target lies on the frame's pixels that the extractors read (all but the
+  // last column and row).
+  for (int i = 0; i < std::min(output.targetCount, 6); ++i) {
+    const tagMatcherTarget& t = targets[i];
+    if (t.valid != 1 || !(t.score >= 0.5f) || t.angle != 0.0f) __builtin_trap();
+    if (t.centerX - t.width / 2.0f < 0 || t.centerY - t.height / 2.0f < 0 ||
+        t.centerX + t.width / 2.0f > frame.width - 1 || t.centerY + t.height / 2.0f > frame.height - 1) {
+      __builtin_trap();
+    }
   }
 }
 

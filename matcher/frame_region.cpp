@@ -5,6 +5,7 @@
 
 #include <corvina/ingestion/frame_extraction.h>
 
+#include "matching/pattern_matching.h"
 #include "utils/common/checked_arithmetic.h"
 #include "utils/ingestion/contrast_rows.h"
 
@@ -37,8 +38,8 @@ void ExtractGreyBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, ta
     ReserveSamples(handle, static_cast<size_t>(block.cols) * block.rows);
     const auto* samples = reinterpret_cast<const uint16_t*>(frame.data0);
     corvina_internal::CopyAndMapRoiRows(samples + static_cast<size_t>(block.y) * frame.width + block.x,
-                                        static_cast<size_t>(frame.width), block.cols, block.rows, handle.sampleBuffer.get(),
-                                        dst);
+                                        static_cast<size_t>(frame.width), block.cols, block.rows,
+                                        handle.sampleBuffer.get(), dst);
   } else {
     tagMINMAXRECT clip;
     QV_FRAME_pyrDownToY8(frame, dst, 1, rect, clip);
@@ -85,6 +86,7 @@ cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, ta
   if (!IsKnownFormat(frame.pixelFormat) || block.empty()) return cv::Mat();
   cv::Mat image(block.rows, block.cols, CV_8UC1);
   ExtractGreyBlock(handle, frame, rect, block, image.data);
+  if (IsFlatTemplate(image)) return cv::Mat();
   return image;
 }
 

@@ -16,8 +16,10 @@ constexpr size_t kInitialSampleCapacity = 262144;
 // Makes the handle's sample buffer hold at least `samples` samples.
 void ReserveSamples(Tamsel_Matcher& handle, size_t samples);
 
-// The in-frame part of `rect` as an image of its own size, or an empty image
-// when nothing of `rect` lies in the frame or the pixel format is unknown.
+// The in-frame part of `rect` as a template image of its own size, or an
+// empty image when nothing of `rect` lies in the frame, the pixel format is
+// unknown, or the part has no contrast (IsFlatTemplate), which no search
+// could tell from any other placement.
 cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect);
 
 // Fills `window` (rows x cols of `rect`) so that every pixel holds the frame

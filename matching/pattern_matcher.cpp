@@ -134,7 +134,8 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
     candidates.push_back(candidate);
   };
   if (value < threshold) return;
-  addCandidate();
+  // A placement without contrast (score 0, see MeasureAngle) is no candidate.
+  if (value != 0) addCandidate();
   // maxTargets + kSparePeaksPerAngle further peaks, counted in 64 bits and
   // no more than the map has cells. A peak that comes back where the last one
   // was ends the run: the suppression no longer changes the map, so every
@@ -147,20 +148,24 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
     peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
                      : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, rowMaxima);
     if (value < threshold || peak == last) break;
-    addCandidate();
+    if (value != 0) addCandidate();
   }
 }
 
 // Whether the template of `templSize`, placed with its top-left corner at
 // `corner` of `level` turned by `angle` degrees about `center`, lies on the
-// level's pixels: each of its corner pixels within half a pixel of them.
+// level's pixels: each of its corner pixels on one of them, or, turned, within
+// half a pixel of one, as far as the turned corners round.
 bool PlacementInside(cv::Point2f corner, double angle, cv::Point2f center, cv::Size templSize, cv::Size level) {
   const float right = static_cast<float>(templSize.width - 1), bottom = static_cast<float>(templSize.height - 1);
   const cv::Point2f corners[] = {corner, corner + cv::Point2f(right, 0), corner + cv::Point2f(0, bottom),
                                  corner + cv::Point2f(right, bottom)};
+  const float slack = angle == 0 ? 0.0f : 0.5f;
   for (const cv::Point2f& c : corners) {
     const cv::Point2f p = angle == 0 ? c : TurnDegrees(c, center, -angle);
-    if (!(p.x >= -0.5f && p.y >= -0.5f && p.x <= level.width - 0.5f && p.y <= level.height - 0.5f)) return false;
+    if (!(p.x >= -slack && p.y >= -slack && p.x <= level.width - 1 + slack && p.y <= level.height - 1 + slack)) {
+      return false;
+    }
   }
   return true;
 }
@@ -184,14 +189,15 @@ bool MeasureAngle(const cv::Mat& level, s_TemplData& templData, int k, const Sea
                 ctx.ws.quads[k]);
   MatchTemplate(scratch.windows[k], &templData, scores, k, true, scratch.correlation, ctx.ws.templatePairs[k]);
   // The first largest score in row order, as cv::minMaxLoc finds it, among
-  // the placements on the level's pixels: the others were scored against the
-  // warp's zeros.
+  // the placements on the level's pixels (the others were scored against the
+  // warp's zeros) that have a score: the normalisation writes 0 for windows
+  // without contrast, which no template matches.
   cv::Point loc(-1, -1);
   float best = 0;
   for (int y = 0; y < scores.rows; ++y) {
     const float* row = scores.ptr<float>(y);
     for (int x = 0; x < scores.cols; ++x) {
-      if (loc.x >= 0 && !(row[x] > best)) continue;
+      if (row[x] == 0 || (loc.x >= 0 && !(row[x] > best))) continue;
       const cv::Point2f corner = moved + cv::Point2f(static_cast<float>(x - 3), static_cast<float>(y - 3));
       if (!PlacementInside(corner, record.angle, center, templ.size(), level.size())) continue;
       best = row[x];
@@ -404,6 +410,15 @@ int PatternMatcher::setTemplate(const cv::Mat& templ) {
   // The pyramid and the correlations read one 8-bit channel.
   if (templ.type() != CV_8UC1) return -2;
   if (UnusableSettings(param)) return -3;
+  // A matcher moved from has no workspace to search with.
+  if (workspace == nullptr) return -5;
+  if (IsFlatTemplate(templ)) {
+    // Every placement would score alike: no target could be told from
+    // another, so the matcher is left without a template.
+    templData = s_TemplData();
+    templateImage.release();
+    return -4;
+  }
   templData.isLearned = false;
   templateImage.release();
   templateImage = templ.clone();
@@ -413,6 +428,7 @@ int PatternMatcher::setTemplate(const cv::Mat& templ) {
 
 int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vector<tagMatcherTarget>& targets) {
   targets.clear();
+  if (workspace == nullptr) return -8;
   if (image.empty()) return -1;
   if (image.type() != CV_8UC1) return -7;
   if (templateImage.empty() || templateImage.channels() > 1) return -5;

@@ -149,6 +149,14 @@ cv::Point s_BlockMax::GetGlobalMaxLoc(double& maxValue) {
   return blocks[best].maxLoc;
 }
 
+cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue,
+                        double maxOverlap) {
+  Suppress(scoreMap, SuppressionRect(maxLoc, templateSize, maxOverlap));
+  cv::Point loc;
+  cv::minMaxLoc(scoreMap, nullptr, &maxValue, nullptr, &loc);
+  return loc;
+}
+
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,
                         float* rowMaxima) {
   const cv::Rect suppressed = Suppress(scoreMap, SuppressionRect(maxLoc, templateSize, maxOverlap));
