@@ -476,6 +476,8 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
 
   std::vector<s_MatchParameter>& finals = ws.finals;
   ws.workers.SetThreads(threads_);
+  // The threads that could be started are the count from now on.
+  threads_ = ws.workers.Threads();
   SearchAndRefine(*this, templData, ctx, finals);
   // A search far larger than the next ones does not keep its memory.
   ws.Trim();

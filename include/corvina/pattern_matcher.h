@@ -27,7 +27,8 @@ class PatternMatcher : public BaseMatcher {
   // Threads one search may use for the angles of its top-level sweep and for
   // refining its candidates, clamped to 1..kMaxSearchThreads; 1 (the
   // default) runs everything on the caller's thread. Results are the same
-  // bytes for every count.
+  // bytes for every count. Threads that cannot be started are done without,
+  // down to the caller's alone; searchThreads() then tells how many run.
   void setSearchThreads(int threads);
   int searchThreads() const { return threads_; }
   static constexpr int kMaxSearchThreads = 64;
