@@ -29,7 +29,11 @@ tagRect32S SearchedPart(const BaseMatcher&, const _qv_video_frame_s& frame, tagR
 int SearchWindowOfFrame(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S window) {
   // A window that lies in an 8-bit frame is searched where it lies.
   const cv::Mat view = FrameWindowView(frame, window);
-  if (view.empty()) CutFrameWindow(handle, frame, window, handle.windowImage);
+  if (view.empty()) {
+    CutFrameWindow(handle, frame, window, handle.windowImage);
+  } else {
+    ReleaseSpareBuffers(handle);
+  }
   return handle.match(view.empty() ? handle.windowImage : view, window, handle.results);
 }
 
