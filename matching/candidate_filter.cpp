@@ -39,10 +39,10 @@ bool FarApart(const cv::RotatedRect& i, const cv::RotatedRect& j) {
 }
 
 // Whether j overlaps i by more than maxOverlap of i's area; containment
-// always counts.
-bool OverlapsTooMuch(const cv::RotatedRect& i, const cv::RotatedRect& j, double maxOverlap) {
-  if (FarApart(i, j)) return false;                    // what the intersection would report
-  thread_local std::vector<cv::Point2f> points, hull;  // reused across pairs
+// always counts. `points` and `hull` are work memory, reused across pairs.
+bool OverlapsTooMuch(const cv::RotatedRect& i, const cv::RotatedRect& j, double maxOverlap,
+                     std::vector<cv::Point2f>& points, std::vector<cv::Point2f>& hull) {
+  if (FarApart(i, j)) return false;  // what the intersection would report
   switch (cv::rotatedRectangleIntersection(i, j, points)) {
     case cv::INTERSECT_FULL: return true;
     case cv::INTERSECT_PARTIAL: {
@@ -69,6 +69,7 @@ struct alignas(64) FateWaiter {
   std::atomic<int> awaited{-1};
   std::mutex lock;
   std::condition_variable decided;
+  std::vector<cv::Point2f> points, hull;  // the thread's work memory for OverlapsTooMuch
 };
 
 // Threads the ordered filter has room to let sleep; larger pools filter
@@ -136,7 +137,8 @@ void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method
           for (int i = 0; i < j && fate == kKept; ++i) {
             const int before = awaitFate(i, worker);
             if (before == kUndecided) return 0;
-            if (before == kKept && OverlapsTooMuch(list[i].rotatedRect, list[j].rotatedRect, maxOverlap)) {
+            if (before == kKept && OverlapsTooMuch(list[i].rotatedRect, list[j].rotatedRect, maxOverlap,
+                                                   waiters[worker].points, waiters[worker].hull)) {
               fate = kRemoved;
             }
           }
@@ -157,11 +159,12 @@ void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method
 void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap) {
   std::vector<s_MatchParameter>& list = *candidates;
   const size_t n = list.size();
+  std::vector<cv::Point2f> points, hull;
   for (size_t i = 0; n >= 2 && i + 1 < n; ++i) {
     if (list[i].isDeleted) continue;
     for (size_t j = i + 1; j < n; ++j) {
       if (list[j].isDeleted) continue;
-      if (!OverlapsTooMuch(list[i].rotatedRect, list[j].rotatedRect, maxOverlap)) continue;
+      if (!OverlapsTooMuch(list[i].rotatedRect, list[j].rotatedRect, maxOverlap, points, hull)) continue;
       const bool jLoses = method != 0 ? list[i].score >= list[j].score : list[i].score <= list[j].score;
       (jLoses ? list[j] : list[i]).isDeleted = true;
     }

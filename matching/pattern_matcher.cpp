@@ -80,6 +80,22 @@ bool UnusableSettings(const MatcherParam& param) {
          std::isnan(param.minReducedArea);
 }
 
+// The score map of the top template level over `searched`, in
+// scratch.scores.
+void CorrelateTopLevel(cv::Mat& searched, s_TemplData& templData, int topLayer, SearchScratch& scratch) {
+  const cv::Mat& templ = templData.templPyramid[topLayer];
+  const cv::Size cells(searched.cols - templ.cols + 1, searched.rows - templ.rows + 1);
+  cv::Mat& scores = scratch.scores;
+  scores = cv::Mat(cells, CV_32FC1, scratch.scoreCells.Get(static_cast<size_t>(cells.area())));
+  if (ExactCorrelationFits(templ)) {
+    // Faster than cv::matchTemplate for small templates, and exact.
+    CrossCorrelateExact8u(searched, templ, scores, scratch.correlation);
+    CCOEFF_Denominator(searched, &templData, scores, topLayer, scratch.correlation);
+  } else {
+    MatchTemplate(searched, &templData, scores, topLayer, false, scratch.correlation);
+  }
+}
+
 // One angle of the top level: the turned level's correlation and its peaks.
 void SearchAngle(const MatcherParam& param, s_TemplData& templData, const SearchContext& ctx, double angle,
                  SearchScratch& scratch, std::vector<s_MatchParameter>& candidates) {
@@ -104,23 +120,15 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
                        cv::saturate_cast<uint8_t>(templData.borderColor));
     searched = scratch.rotated;
   }
-  const cv::Size cells(searched.cols - templ.cols + 1, searched.rows - templ.rows + 1);
+  CorrelateTopLevel(searched, templData, ctx.topLayer, scratch);
   cv::Mat& scores = scratch.scores;
-  scores = cv::Mat(cells, CV_32FC1, scratch.scoreCells.Get(static_cast<size_t>(cells.area())));
-  if (ExactCorrelationFits(templ)) {
-    // Faster than cv::matchTemplate for small templates, and exact.
-    CrossCorrelateExact8u(searched, templ, scores, scratch.correlation);
-    CCOEFF_Denominator(searched, &templData, scores, ctx.topLayer, scratch.correlation);
-  } else {
-    MatchTemplate(searched, &templData, scores, ctx.topLayer, false, scratch.correlation);
-  }
 
-  s_BlockMax blockMax;
+  s_BlockMax& blockMax = scratch.blockMax;
   double value = 0.0;
   cv::Point peak;
   float* rowMaxima = nullptr;
   if (blockMode) {
-    blockMax = s_BlockMax(scores, templ.size());
+    blockMax.Build(scores, templ.size());
     peak = blockMax.GetGlobalMaxLoc(value);
   } else {
     rowMaxima = scratch.rowMaxima.Get(static_cast<size_t>(scores.rows));
@@ -304,6 +312,63 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
   return false;
 }
 
+// Sizes the buffers of the helper threads of a search on the caller's
+// thread, so that the helpers allocate nothing of their own: memory a helper
+// allocated would stay in its own heap arena after the matcher freed it. The
+// sweep's largest turned top level, correlated once in each helper's
+// buffers (all their needs grow with the image), and one window of each
+// refined layer, size them for every angle and candidate; searches of the
+// same sizes and settings keep them as they are.
+void SizeHelperBuffers(const PatternMatcher& matcher, s_TemplData& templData, const SearchContext& ctx, int helpers) {
+  SearchWorkspace& ws = ctx.ws;
+  const cv::Mat& top = ws.pyramid[ctx.topLayer];
+  const cv::Mat& templ = templData.templPyramid[ctx.topLayer];
+  cv::Size largest(0, 0);
+  for (size_t i = 0; i < ws.angles.size(); ++i) {
+    const cv::Size size = GetBestRotationSize(top.size(), templ.size(), ws.angles[i]);
+    // Every angle's candidates, at most the further peaks plus one and no
+    // more than the map has cells.
+    const int64_t cells =
+        static_cast<int64_t>(std::max(size.width - templ.cols + 1, 0)) * std::max(size.height - templ.rows + 1, 0);
+    const size_t bound = static_cast<size_t>(std::max<int64_t>(
+        0, std::min<int64_t>(int64_t{matcher.param.maxTargets} + kSparePeaksPerAngle + 1, cells + 1)));
+    AngleResult& found = ws.angleResults[i];
+    found.candidates.reserve(bound);
+    found.refined.reserve(bound);
+    found.kept.reserve(bound);
+    if (size.width < templ.cols || size.height < templ.rows) continue;
+    largest = cv::Size(std::max(largest.width, size.width), std::max(largest.height, size.height));
+  }
+  const HelperSizes sizes{
+      ws.pyramid[0].size(),     templData.templPyramid[0].size(), ctx.topLayer, matcher.lastRefineLayer, helpers,
+      matcher.param.maxTargets, matcher.param.toleranceAngle};
+  const bool sized = ws.helperSizes == sizes;
+  for (int w = 1; w <= helpers; ++w) {
+    SearchScratch& scratch = ws.scratch[w];
+    if (sized) {
+      scratch.Hold();
+      continue;
+    }
+    scratch.records.reserve(5);
+    if (largest.width > 0) {
+      const size_t area = static_cast<size_t>(largest.area());
+      cv::Mat image(largest, CV_8UC1, scratch.rotatedPixels.Get(area));
+      image.setTo(0);
+      CorrelateTopLevel(image, templData, ctx.topLayer, scratch);
+      scratch.rowMaxima.Get(static_cast<size_t>(scratch.scores.rows));
+      const cv::Size blocks(scratch.scores.cols / (2 * templ.cols), scratch.scores.rows / (2 * templ.rows));
+      scratch.blockMax.blocks.reserve(static_cast<size_t>(blocks.area()) + 2);
+    }
+    for (int k = static_cast<int>(matcher.lastRefineLayer); k < ctx.topLayer; ++k) {
+      GetRotatedROI(ws.pyramid[k], templData.templPyramid[k].size(), cv::Point2f(0, 0), 0, scratch.windows[k],
+                    ws.quads[k]);
+      MatchTemplate(scratch.windows[k], &templData, scratch.localScores, k, true, scratch.correlation,
+                    ws.templatePairs[k]);
+    }
+  }
+  ws.helperSizes = sizes;
+}
+
 // The top-level sweep and the refinement in one run of tasks: outer task i
 // searches angle i of the sweep, and its inner tasks refine its candidates
 // into the angle's own slots, so that no thread waits for the whole sweep.
@@ -316,7 +381,11 @@ void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, Sear
   SweepAngles(matcher.param.toleranceAngle, AngleStep(templData.templPyramid[ctx.topLayer]), ws.angles);
   const int count = static_cast<int>(ws.angles.size());
   if (ws.angleResults.size() < ws.angles.size()) ws.angleResults.resize(ws.angles.size());
-  if (ws.workers.Threads() > 1) ws.tasks.Reserve(ws.angles.size());
+  const int helpers = std::min(ws.workers.Threads(), count) - 1;
+  if (helpers > 0) {
+    ws.tasks.Reserve(ws.angles.size());
+    SizeHelperBuffers(matcher, templData, ctx, helpers);
+  }
   RunNestedTasks(
       ws.workers, count, ws.tasks.progress.get(),
       [&](int i, int worker) {

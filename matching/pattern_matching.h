@@ -141,6 +141,8 @@ struct s_BlockMax {
 
   s_BlockMax() = default;
   s_BlockMax(cv::Mat scoreMap, cv::Size templateSize);
+  // The index of another map, in the blocks' own storage.
+  void Build(cv::Mat scoreMap, cv::Size templateSize);
   cv::Point GetGlobalMaxLoc(double& maxValue);
 };
 
