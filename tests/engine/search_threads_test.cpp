@@ -138,6 +138,14 @@ TEST(SearchThreads, CountIsClampedToItsRange) {
   }
 }
 
+#if defined(__SANITIZE_THREAD__)
+#define CORVINA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CORVINA_THREAD_SANITIZER 1
+#endif
+#endif
+
 namespace {
 
 // Processor time of the whole process so far, every thread's, in seconds.
@@ -155,6 +163,9 @@ double ProcessorSeconds() {
 // thread plus a half (threads that share caches each run a little slower)
 // and a few milliseconds. Spinning helpers took up to 2.4 times it.
 TEST(SearchThreads, HelpersWithoutWorkDoNotSpin) {
+#ifdef CORVINA_THREAD_SANITIZER
+  GTEST_SKIP() << "the thread sanitizer's own work grows with the threads";
+#endif
   const cv::Mat scene = TexturedScene(260, 260, 29);
   MatcherParam param;
   param.maxTargets = 6;
