@@ -160,23 +160,50 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
   }
 }
 
-// Whether the template of `templSize`, placed with its top-left corner at
-// `corner` of `level` turned by `angle` degrees about `center`, lies on the
-// level's pixels: each of its corner pixels on one of them, or, turned, within
-// half a pixel of one, as far as the turned corners round.
-bool PlacementInside(cv::Point2f corner, double angle, cv::Point2f center, cv::Size templSize, cv::Size level) {
-  const float right = static_cast<float>(templSize.width - 1), bottom = static_cast<float>(templSize.height - 1);
-  const cv::Point2f corners[] = {corner, corner + cv::Point2f(right, 0), corner + cv::Point2f(0, bottom),
-                                 corner + cv::Point2f(right, bottom)};
-  const float slack = angle == 0 ? 0.0f : 0.5f;
-  for (const cv::Point2f& c : corners) {
-    const cv::Point2f p = angle == 0 ? c : TurnDegrees(c, center, -angle);
-    if (!(p.x >= -slack && p.y >= -slack && p.x <= level.width - 1 + slack && p.y <= level.height - 1 + slack)) {
-      return false;
+// Whether placements of the template of `templSize` in `level` turned by
+// `angle` degrees about `center` lie on the level's pixels: each of the
+// template's corner pixels on one of them, or, turned, within half a pixel of
+// one, as far as the turned corners round.
+class PlacementBounds {
+ public:
+  PlacementBounds(double angle, cv::Point2f center, cv::Size templSize, cv::Size level)
+      : turned_(angle != 0),
+        sin_(std::sin(-angle * kPi / 180)),
+        cos_(std::cos(-angle * kPi / 180)),
+        center_(center),
+        right_(static_cast<float>(templSize.width - 1)),
+        bottom_(static_cast<float>(templSize.height - 1)),
+        slack_(turned_ ? 0.5f : 0.0f),
+        level_(level) {}
+
+  // The placement with its top-left corner at `corner` of the turned level.
+  bool Inside(cv::Point2f corner) const {
+    const cv::Point2f corners[] = {corner, corner + cv::Point2f(right_, 0), corner + cv::Point2f(0, bottom_),
+                                   corner + cv::Point2f(right_, bottom_)};
+    for (const cv::Point2f& c : corners) {
+      const cv::Point2f p = turned_ ? Unturned(c) : c;
+      if (!(p.x >= -slack_ && p.y >= -slack_ && p.x <= level_.width - 1 + slack_ &&
+            p.y <= level_.height - 1 + slack_)) {
+        return false;
+      }
     }
+    return true;
   }
-  return true;
-}
+
+ private:
+  // As TurnDegrees(point, center, -angle).
+  cv::Point2f Unturned(cv::Point2f point) const {
+    const double dx = point.x - center_.x, dy = point.y - center_.y;
+    return cv::Point2f(static_cast<float>(center_.x + dx * cos_ + dy * sin_),
+                       static_cast<float>(center_.y - dx * sin_ + dy * cos_));
+  }
+
+  bool turned_;
+  double sin_, cos_;
+  cv::Point2f center_;
+  float right_, bottom_, slack_;
+  cv::Size level_;
+};
 
 // Times the refinement window of a layer follows a best match on its edge.
 constexpr int kMaxWindowMoves = 4;
@@ -200,14 +227,14 @@ bool MeasureAngle(const cv::Mat& level, s_TemplData& templData, int k, const Sea
   // the placements on the level's pixels (the others were scored against the
   // warp's zeros) that have a score: the normalisation writes 0 for windows
   // without contrast, which no template matches.
+  const PlacementBounds bounds(record.angle, center, templ.size(), level.size());
   cv::Point loc(-1, -1);
   float best = 0;
   for (int y = 0; y < scores.rows; ++y) {
     const float* row = scores.ptr<float>(y);
     for (int x = 0; x < scores.cols; ++x) {
       if (row[x] == 0 || (loc.x >= 0 && !(row[x] > best))) continue;
-      const cv::Point2f corner = moved + cv::Point2f(static_cast<float>(x - 3), static_cast<float>(y - 3));
-      if (!PlacementInside(corner, record.angle, center, templ.size(), level.size())) continue;
+      if (!bounds.Inside(moved + cv::Point2f(static_cast<float>(x - 3), static_cast<float>(y - 3)))) continue;
       best = row[x];
       loc = cv::Point(x, y);
     }
@@ -235,8 +262,8 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
   if (ctx.topLayer == 0) {
     // The position is the corner in the level turned about its centre.
     const cv::Mat& level = ctx.ws.pyramid[0];
-    if (!PlacementInside(cv::Point2f(candidate.position), candidate.angle, ctx.topCenter,
-                         templData.templPyramid[0].size(), level.size())) {
+    const PlacementBounds bounds(candidate.angle, ctx.topCenter, templData.templPyramid[0].size(), level.size());
+    if (!bounds.Inside(cv::Point2f(candidate.position))) {
       return false;
     }
     result = candidate;
@@ -279,7 +306,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
     s_MatchParameter& b = records[best];
     cv::Point offset;
     for (int move = 0; move < kMaxWindowMoves && b.isOnBorder; ++move) {
-      const int last = 6;  // cells of the 7 x 7 map
+      const int last = scratch.localScores.cols - 1;  // of the square local map
       const int x = static_cast<int>(b.position.x) - offset.x, y = static_cast<int>(b.position.y) - offset.y;
       const cv::Point next = offset + cv::Point(x == 0 ? -3 : x == last ? 3 : 0, y == 0 ? -3 : y == last ? 3 : 0);
       s_MatchParameter moved = b;
@@ -299,7 +326,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
       // An estimate between the cells may not reach past the level either.
       const s_MatchParameter whole = b;
       SubPixelStep(records, best, step, templ.size());
-      if (!PlacementInside(cornerOf(b), b.angle, center, templ.size(), level.size())) b = whole;
+      if (!PlacementBounds(b.angle, center, templ.size(), level.size()).Inside(cornerOf(b))) b = whole;
     }
     p = TurnDegrees(cornerOf(b), center, -b.angle);
     angle = b.angle;
