@@ -162,8 +162,9 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
 
 // Whether placements of the template of `templSize` in `level` turned by
 // `angle` degrees about `center` lie on the level's pixels: each of the
-// template's corner pixels on one of them, or, turned, within half a pixel of
-// one, as far as the turned corners round.
+// template's corner pixels within the first and last pixel centres (turned,
+// up to a hundredth of a pixel that the corners round to, less than the
+// warp's position step), so that the warp reads no fill beyond the level.
 class PlacementBounds {
  public:
   PlacementBounds(double angle, cv::Point2f center, cv::Size templSize, cv::Size level)
@@ -173,7 +174,7 @@ class PlacementBounds {
         center_(center),
         right_(static_cast<float>(templSize.width - 1)),
         bottom_(static_cast<float>(templSize.height - 1)),
-        slack_(turned_ ? 0.5f : 0.0f),
+        slack_(turned_ ? 0.01f : 0.0f),
         level_(level) {}
 
   // The placement with its top-left corner at `corner` of the turned level.

@@ -136,7 +136,8 @@ namespace {
 
 // Whether a target of a template of `size` lies on the image of `image`
 // columns and rows: its turned rectangle's bounding box within the image, up
-// to the half pixel either way that turned corners may round to.
+// to the pixel either way by which a turned rectangle's pixels reach past the
+// centres of its corner pixels.
 bool OnTheImage(const tagMatcherTarget& t, cv::Size size, cv::Size image) {
   const double a = t.angle * CV_PI / 180, c = std::abs(std::cos(a)), s = std::abs(std::sin(a));
   const double halfW = (size.width * c + size.height * s) / 2, halfH = (size.width * s + size.height * c) / 2;
