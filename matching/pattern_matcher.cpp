@@ -148,14 +148,16 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
   // no more than the map has cells. A peak that comes back where the last one
   // was ends the run: the suppression no longer changes the map, so every
   // later peak would be that placement again, which the overlap filter removes
-  // as wholly covered.
+  // as wholly covered. So does a peak of the suppression's fill, -1: every
+  // cell left is one that a stronger peak suppressed (or as low as one).
+  constexpr double kSuppressed = -1.0;
   const int64_t furtherPeaks =
       std::min<int64_t>(int64_t{param.maxTargets} + kSparePeaksPerAngle, static_cast<int64_t>(scores.total()));
   for (int64_t i = 0; i < furtherPeaks; ++i) {
     const cv::Point last = peak;
     peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
                      : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, rowMaxima);
-    if (value < threshold || peak == last) break;
+    if (value < threshold || value <= kSuppressed || peak == last) break;
     if (value != 0) addCandidate();
   }
 }
