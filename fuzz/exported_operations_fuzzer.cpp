@@ -11,6 +11,7 @@
 // asks for may be far larger than the frame. Negative sizes raise
 // cv::Exception by design and are caught; anything else that escapes is a
 // fault.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -112,10 +113,17 @@ void Search(templateMatching::Tamsel_Matcher* handle, const _qv_video_frame_s& f
     return;
   }
   if (output.targetCount < 0 || output.targetCount > inForce.maxTargets) __builtin_trap();
+  // Every target lies on the frame's pixels that the extractors read (all
+  // but the last column and row); the box of a turned one is its width and
+  // height, which its turn shortens.
   for (int i = 0; i < output.targetCount; ++i) {
     const tagMatcherTarget& t = targets[i];
     if (t.valid != 1 || !(t.score >= inForce.minScore) || !(std::fabs(t.angle) <= 180.0f)) __builtin_trap();
     if (!inForce.turned && t.angle != 0.0f) __builtin_trap();
+    if (t.centerX - t.width / 2.0f < 0 || t.centerY - t.height / 2.0f < 0 ||
+        t.centerX + t.width / 2.0f > frame.width - 1 || t.centerY + t.height / 2.0f > frame.height - 1) {
+      __builtin_trap();
+    }
   }
 }
 

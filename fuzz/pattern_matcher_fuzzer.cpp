@@ -1,5 +1,5 @@
-// The engine's search with fuzzed template and image sizes, pixels, matcher
-// settings and the sub-pixel switch. Images are at most 128 x 128; the settings mostly lie in
+// The engine's search with fuzzed template and image sizes, pixels (flat
+// ones among them), matcher settings and the sub-pixel switch. Images are at most 128 x 128; the settings mostly lie in
 // the ranges a caller would choose, now and then anywhere in their type's
 // range: NaN, infinities, huge and negative values, any int32.
 #include <algorithm>
@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t switches = in.Take<uint8_t>();
   const bool cutFromImage = switches & 1;
   const bool subPixel = switches & 2;
+  const bool flatTemplate = switches & 4;
+  const bool flatImage = switches & 8;
   in.FillRest(image.data, image.total());
   // Half the cases look for a block of the image itself, so that searches
   // reach refinement and the filters rather than stopping at the top level.
@@ -44,6 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
+  // Flat templates are refused; flat images hold no placement that scores.
+  if (flatTemplate) templ.setTo(templ.at<uint8_t>(0, 0));
+  if (flatImage) image.setTo(image.at<uint8_t>(0, 0));
+  double lowestPixel, highestPixel;
+  cv::minMaxLoc(templ, &lowestPixel, &highestPixel);
+  const bool flat = lowestPixel == highestPixel;
+
   PatternMatcher matcher(param);
   matcher.useSubPixel = subPixel;
   std::vector<tagMatcherTarget> targets;
@@ -53,16 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // the setting went bad.
     if (matcher.setTemplate(templ) != -3 || !matcher.templateImage.empty()) __builtin_trap();
     matcher.param = MatcherParam();
-    if (matcher.setTemplate(templ) != 0) __builtin_trap();
+    if (matcher.setTemplate(templ) != (flat ? -4 : 0)) __builtin_trap();
     matcher.param = param;
-    // A template that does not fit the image is refused for that first.
+    // A template that does not fit the image is refused for that first; a
+    // flat one left no template.
     const int refusal = matcher.match(image, searchRect, targets);
     if (refusal >= 0 || !targets.empty()) __builtin_trap();
-    if (templ.cols <= image.cols && templ.rows <= image.rows && refusal != -6) __builtin_trap();
+    if (flat && refusal != -5) __builtin_trap();
+    if (!flat && templ.cols <= image.cols && templ.rows <= image.rows && refusal != -6) __builtin_trap();
+    return 0;
+  }
+  if (flat) {
+    if (matcher.setTemplate(templ) != -4 || !matcher.templateImage.empty()) __builtin_trap();
+    if (matcher.match(image, searchRect, targets) != -5 || !targets.empty()) __builtin_trap();
     return 0;
   }
   if (matcher.setTemplate(templ) != 0) __builtin_trap();
   const int found = matcher.match(image, searchRect, targets);
+  if (flatImage && found != 0 && found != -2 && found != -3) __builtin_trap();
   if (found >= 0 && static_cast<size_t>(found) != targets.size()) __builtin_trap();
   if (found < 0 && !targets.empty()) __builtin_trap();
   if (param.maxTargets > 0 && found > param.maxTargets) __builtin_trap();
@@ -74,6 +91,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (t.valid != 1 || !std::isfinite(t.score) || t.score < lowest) __builtin_trap();
     if (!(t.angle >= -180.0f && t.angle <= 180.0f)) __builtin_trap();
     if (!std::isfinite(t.centerX) || !std::isfinite(t.centerY)) __builtin_trap();
+    // Unturned targets lie on the image.
+    const float left = t.centerX - searchRect.x - templ.cols / 2.0f, top = t.centerY - searchRect.y - templ.rows / 2.0f;
+    if (t.angle == 0 && (left < 0 || top < 0 || left + templ.cols > image.cols || top + templ.rows > image.rows)) {
+      __builtin_trap();
+    }
   }
   return 0;
 }

@@ -1,10 +1,13 @@
 #include "matcher/frame_region.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include <corvina/ingestion/frame_extraction.h>
 
+#include "matching/pattern_matching.h"
+#include "matching/work_buffers.h"
 #include "utils/common/checked_arithmetic.h"
 #include "utils/ingestion/contrast_rows.h"
 
@@ -40,6 +43,7 @@ void ExtractGreyBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, ta
                                         static_cast<size_t>(frame.width), block.cols, block.rows,
                                         handle.sampleBuffer.get(), dst);
   } else {
+    if (handle.sampleBuffer != nullptr) ReserveSamples(handle, 0);  // no samples needed
     tagMINMAXRECT clip;
     QV_FRAME_pyrDownToY8(frame, dst, 1, rect, clip);
   }
@@ -74,10 +78,21 @@ void SpreadPackedBlock(cv::Mat& window, const uint8_t* packed, const Block& bloc
 
 void ReserveSamples(Tamsel_Matcher& handle, size_t samples) {
   // A moved-from matcher keeps its count but not its buffer.
-  if (handle.sampleBuffer != nullptr && samples <= handle.sampleCapacity) return;
+  const bool tooSmall = handle.sampleBuffer == nullptr || samples > handle.sampleCapacity;
+  // The work buffers' rule: one huge region does not pin its samples.
+  const size_t kept = std::max(samples, kInitialSampleCapacity);
+  const bool farTooLarge = !tooSmall && handle.sampleCapacity * sizeof(uint16_t) > WorkBuffer<uint16_t>::kKeptBytes &&
+                           handle.sampleCapacity > 4 * kept;
+  if (!tooSmall && !farTooLarge) return;
+  const size_t capacity = tooSmall ? samples : kept;
   handle.sampleBuffer.reset();  // the old samples are never needed again
-  handle.sampleBuffer.reset(new uint16_t[samples]);
-  handle.sampleCapacity = samples;
+  handle.sampleBuffer.reset(new uint16_t[capacity]);
+  handle.sampleCapacity = capacity;
+}
+
+void ReleaseSpareBuffers(Tamsel_Matcher& handle) {
+  if (handle.sampleBuffer != nullptr) ReserveSamples(handle, 0);
+  if (handle.windowImage.total() > WorkBuffer<uint8_t>::kKeptBytes) handle.windowImage.release();
 }
 
 cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect) {
@@ -85,6 +100,7 @@ cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, ta
   if (!IsKnownFormat(frame.pixelFormat) || block.empty()) return cv::Mat();
   cv::Mat image(block.rows, block.cols, CV_8UC1);
   ExtractGreyBlock(handle, frame, rect, block, image.data);
+  if (IsFlatTemplate(image)) return cv::Mat();
   return image;
 }
 

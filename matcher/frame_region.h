@@ -13,11 +13,21 @@ namespace templateMatching {
 // Initial size of a handle's 16-bit sample buffer; it grows for larger regions.
 constexpr size_t kInitialSampleCapacity = 262144;
 
-// Makes the handle's sample buffer hold at least `samples` samples.
+// Makes the handle's sample buffer hold at least `samples` samples. A buffer
+// that holds far more than that (the work buffers' rule: above
+// WorkBuffer::kKeptBytes and four times the larger of `samples` and the
+// initial size) shrinks to that larger size.
 void ReserveSamples(Tamsel_Matcher& handle, size_t samples);
 
-// The in-frame part of `rect` as an image of its own size, or an empty image
-// when nothing of `rect` lies in the frame or the pixel format is unknown.
+// For a call that needs neither the samples nor the window image: the sample
+// buffer shrinks by ReserveSamples' rule, and a window image above
+// WorkBuffer::kKeptBytes is released.
+void ReleaseSpareBuffers(Tamsel_Matcher& handle);
+
+// The in-frame part of `rect` as a template image of its own size, or an
+// empty image when nothing of `rect` lies in the frame, the pixel format is
+// unknown, or the part has no contrast (IsFlatTemplate), which no search
+// could tell from any other placement.
 cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect);
 
 // Fills `window` (rows x cols of `rect`) so that every pixel holds the frame

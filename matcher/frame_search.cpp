@@ -20,8 +20,8 @@ int SearchAroundStatus(BaseMatcher& matcher, const _qv_video_frame_s& frame, con
   if (!SearchWindowFromStatus(status, &window)) return kUnusableStatus;
   if (window.width < 0 || window.height < 0) return kNegativeRegion;
   if (frame.data0 == nullptr) return 0;
-  // Only the part of the window that can hold a match is cut and searched,
-  // so the frame, not the status, bounds the cost.
+  // Only the window's in-frame block is cut and searched, so the frame, not
+  // the status, bounds the cost.
   const tagRect32S part = SearchedPart(matcher, frame, window);
   if (part.width <= 0 || part.height <= 0) return 0;
   return SearchWindowOfFrame(matcher, frame, part, targets);

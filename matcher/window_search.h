@@ -10,14 +10,11 @@
 
 namespace templateMatching {
 
-// The part of `window` (frame coordinates) that a search with the matcher's
-// template needs: every placement that overlaps the window's in-frame block,
-// with the margin around it that refinement and the pyramid read, cut on the
-// sampling grid of the top pyramid level (multiples of 2^topLayer from the
-// window's origin) so that each level of the part holds exactly the values
-// of the whole window's level. Elsewhere the window holds only zeros, where
-// nothing but a flat template scores. Has no area when the window holds no
-// frame pixel, or the frame is wider or taller than the extractors address.
+// The part of `window` (frame coordinates) that the process operation
+// searches: its in-frame block, the pixels of the frame that the window
+// holds, so that every placement lies on pixels of the frame. Has no area
+// when the window holds no frame pixel, or the frame is wider or taller than
+// the extractors address.
 tagRect32S SearchedPart(const BaseMatcher& matcher, const _qv_video_frame_s& frame, tagRect32S window);
 
 // Cuts `window` out of the frame (0 outside it) into the matcher's window

@@ -81,6 +81,22 @@ bool UnusableSettings(const MatcherParam& param) {
          std::isnan(param.minReducedArea);
 }
 
+// The score map of the top template level over `searched`, in
+// scratch.scores.
+void CorrelateTopLevel(cv::Mat& searched, s_TemplData& templData, int topLayer, SearchScratch& scratch) {
+  const cv::Mat& templ = templData.templPyramid[topLayer];
+  const cv::Size cells(searched.cols - templ.cols + 1, searched.rows - templ.rows + 1);
+  cv::Mat& scores = scratch.scores;
+  scores = cv::Mat(cells, CV_32FC1, scratch.scoreCells.Get(static_cast<size_t>(cells.area())));
+  if (ExactCorrelationFits(templ)) {
+    // Faster than cv::matchTemplate for small templates, and exact.
+    CrossCorrelateExact8u(searched, templ, scores, scratch.correlation);
+    CCOEFF_Denominator(searched, &templData, scores, topLayer, scratch.correlation);
+  } else {
+    MatchTemplate(searched, &templData, scores, topLayer, false, scratch.correlation);
+  }
+}
+
 // One angle of the top level: the turned level's correlation and its peaks.
 void SearchAngle(const MatcherParam& param, s_TemplData& templData, const SearchContext& ctx, double angle,
                  SearchScratch& scratch, std::vector<s_MatchParameter>& candidates) {
@@ -105,23 +121,15 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
                        cv::saturate_cast<uint8_t>(templData.borderColor));
     searched = scratch.rotated;
   }
-  const cv::Size cells(searched.cols - templ.cols + 1, searched.rows - templ.rows + 1);
+  CorrelateTopLevel(searched, templData, ctx.topLayer, scratch);
   cv::Mat& scores = scratch.scores;
-  scores = cv::Mat(cells, CV_32FC1, scratch.scoreCells.Get(static_cast<size_t>(cells.area())));
-  if (ExactCorrelationFits(templ)) {
-    // Faster than cv::matchTemplate for small templates, and exact.
-    CrossCorrelateExact8u(searched, templ, scores, scratch.correlation);
-    CCOEFF_Denominator(searched, &templData, scores, ctx.topLayer, scratch.correlation);
-  } else {
-    MatchTemplate(searched, &templData, scores, ctx.topLayer, false, scratch.correlation);
-  }
 
-  s_BlockMax blockMax;
+  s_BlockMax& blockMax = scratch.blockMax;
   double value = 0.0;
   cv::Point peak;
   float* rowMaxima = nullptr;
   if (blockMode) {
-    blockMax = s_BlockMax(scores, templ.size());
+    blockMax.Build(scores, templ.size());
     peak = blockMax.GetGlobalMaxLoc(value);
   } else {
     rowMaxima = scratch.rowMaxima.Get(static_cast<size_t>(scores.rows));
@@ -135,31 +143,133 @@ void SearchAngle(const MatcherParam& param, s_TemplData& templData, const Search
     candidates.push_back(candidate);
   };
   if (value < threshold) return;
-  addCandidate();
+  // A placement without contrast (score 0, see MeasureAngle) is no candidate.
+  if (value != 0) addCandidate();
   // maxTargets + kSparePeaksPerAngle further peaks, counted in 64 bits and
   // no more than the map has cells. A peak that comes back where the last one
   // was ends the run: the suppression no longer changes the map, so every
   // later peak would be that placement again, which the overlap filter removes
-  // as wholly covered.
+  // as wholly covered. So does a peak of the suppression's fill, -1: every
+  // cell left is one that a stronger peak suppressed (or as low as one).
+  constexpr double kSuppressed = -1.0;
   const int64_t furtherPeaks =
       std::min<int64_t>(int64_t{param.maxTargets} + kSparePeaksPerAngle, static_cast<int64_t>(scores.total()));
   for (int64_t i = 0; i < furtherPeaks; ++i) {
     const cv::Point last = peak;
     peak = blockMode ? GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, blockMax)
                      : GetNextMaxLoc(scores, peak, templ.size(), value, param.maxOverlap, rowMaxima);
-    if (value < threshold || peak == last) break;
-    addCandidate();
+    if (value < threshold || value <= kSuppressed || peak == last) break;
+    if (value != 0) addCandidate();
   }
 }
 
+// Whether placements of the template of `templSize` in `level` turned by
+// `angle` degrees about `center` lie on the level's pixels: each of the
+// template's corner pixels within the first and last pixel centres (turned,
+// up to a hundredth of a pixel that the corners round to, less than the
+// warp's position step), so that the warp reads no fill beyond the level.
+class PlacementBounds {
+ public:
+  PlacementBounds(double angle, cv::Point2f center, cv::Size templSize, cv::Size level)
+      : turned_(angle != 0),
+        sin_(std::sin(-angle * kPi / 180)),
+        cos_(std::cos(-angle * kPi / 180)),
+        center_(center),
+        right_(static_cast<float>(templSize.width - 1)),
+        bottom_(static_cast<float>(templSize.height - 1)),
+        slack_(turned_ ? 0.01f : 0.0f),
+        level_(level) {}
+
+  // The placement with its top-left corner at `corner` of the turned level.
+  bool Inside(cv::Point2f corner) const {
+    const cv::Point2f corners[] = {corner, corner + cv::Point2f(right_, 0), corner + cv::Point2f(0, bottom_),
+                                   corner + cv::Point2f(right_, bottom_)};
+    for (const cv::Point2f& c : corners) {
+      const cv::Point2f p = turned_ ? Unturned(c) : c;
+      if (!(p.x >= -slack_ && p.y >= -slack_ && p.x <= level_.width - 1 + slack_ &&
+            p.y <= level_.height - 1 + slack_)) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  // As TurnDegrees(point, center, -angle).
+  cv::Point2f Unturned(cv::Point2f point) const {
+    const double dx = point.x - center_.x, dy = point.y - center_.y;
+    return cv::Point2f(static_cast<float>(center_.x + dx * cos_ + dy * sin_),
+                       static_cast<float>(center_.y - dx * sin_ + dy * cos_));
+  }
+
+  bool turned_;
+  double sin_, cos_;
+  cv::Point2f center_;
+  float right_, bottom_, slack_;
+  cv::Size level_;
+};
+
+// Times the refinement window of a layer follows a best match on its edge.
+constexpr int kMaxWindowMoves = 4;
+
+// One angle of a refinement layer, record.angle: the window around the
+// search point `p2` of the level, moved by `offset` whole cells in the turned
+// level, its local score map, and the map's best placement that lies on the
+// level's pixels, into `record` (its position counted from the unmoved
+// window). False when no placement of the map lies on them.
+bool MeasureAngle(const cv::Mat& level, s_TemplData& templData, int k, const SearchContext& ctx, SearchScratch& scratch,
+                  cv::Point2f p2, cv::Point offset, s_MatchParameter& record) {
+  cv::Mat& scores = scratch.localScores;
+  const cv::Mat& templ = templData.templPyramid[k];
+  const cv::Point2f center = LevelCenter(level);
+  const cv::Point2f moved = TurnDegrees(p2, center, record.angle) + cv::Point2f(offset);
+  const cv::Point2f searchPoint = offset == cv::Point() ? p2 : TurnDegrees(moved, center, -record.angle);
+  GetRotatedROI(const_cast<cv::Mat&>(level), templ.size(), searchPoint, record.angle, scratch.windows[k],
+                ctx.ws.quads[k]);
+  MatchTemplate(scratch.windows[k], &templData, scores, k, true, scratch.correlation, ctx.ws.templatePairs[k]);
+  // The first largest score in row order, as cv::minMaxLoc finds it, among
+  // the placements on the level's pixels (the others were scored against the
+  // warp's zeros) that have a score: the normalisation writes 0 for windows
+  // without contrast, which no template matches.
+  const PlacementBounds bounds(record.angle, center, templ.size(), level.size());
+  cv::Point loc(-1, -1);
+  float best = 0;
+  for (int y = 0; y < scores.rows; ++y) {
+    const float* row = scores.ptr<float>(y);
+    for (int x = 0; x < scores.cols; ++x) {
+      if (row[x] == 0 || (loc.x >= 0 && !(row[x] > best))) continue;
+      if (!bounds.Inside(moved + cv::Point2f(static_cast<float>(x - 3), static_cast<float>(y - 3)))) continue;
+      best = row[x];
+      loc = cv::Point(x, y);
+    }
+  }
+  if (loc.x < 0) return false;
+  record.score = best;
+  record.position = cv::Point2d(loc.x + offset.x, loc.y + offset.y);
+  record.isOnBorder = loc.x == 0 || loc.y == 0 || loc.x == scores.cols - 1 || loc.y == scores.rows - 1;
+  for (int i = 0; i < 3; ++i) {
+    for (int l = 0; l < 3; ++l) {
+      record.neighbourScores[i][l] = record.isOnBorder ? 0.0 : scores.at<float>(loc.y + l - 1, loc.x + i - 1);
+    }
+  }
+  return true;
+}
+
 // Follows one top-level candidate down to layer 0. Returns false when a layer
-// rejects it; otherwise `result` holds its layer-0 record.
+// rejects it; otherwise `result` holds its layer-0 record. Every placement
+// taken lies on the pixels of its level, so no target reaches past the
+// searched image.
 bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, const SearchContext& ctx,
                      SearchScratch& scratch, const s_MatchParameter& candidate, s_MatchParameter& result) {
   std::vector<s_MatchParameter>& records = scratch.records;
-  cv::Mat& scores = scratch.localScores;
   cv::Point2f p = TurnDegrees(cv::Point2f(candidate.position), ctx.topCenter, -candidate.angle);
   if (ctx.topLayer == 0) {
+    // The position is the corner in the level turned about its centre.
+    const cv::Mat& level = ctx.ws.pyramid[0];
+    const PlacementBounds bounds(candidate.angle, ctx.topCenter, templData.templPyramid[0].size(), level.size());
+    if (!bounds.Inside(cv::Point2f(candidate.position))) {
+      return false;
+    }
     result = candidate;
     result.position = cv::Point2d(p);
     return true;
@@ -167,8 +277,7 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
 
   double angle = candidate.angle;
   for (int k = ctx.topLayer - 1; k >= static_cast<int>(matcher.lastRefineLayer); --k) {
-    cv::Mat& level = ctx.ws.pyramid[k];
-    cv::Mat& window = scratch.windows[k];
+    const cv::Mat& level = ctx.ws.pyramid[k];
     const cv::Mat& templ = templData.templPyramid[k];
     const double step = AngleStep(templ);
     const cv::Point2f center = LevelCenter(level);
@@ -183,36 +292,47 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
       for (int l = -2; l <= 2; ++l) records[l + 2].angle = angle + l * step;
     }
 
-    int best = 0;
-    double bestScore = -1.0;
+    int best = -1;
     for (size_t j = 0; j < records.size(); ++j) {
       s_MatchParameter& record = records[j];
-      GetRotatedROI(level, templ.size(), p2, record.angle, window, ctx.ws.quads[k]);
-      MatchTemplate(window, &templData, scores, k, true, scratch.correlation, ctx.ws.templatePairs[k]);
-      // Normalised scores hold no NaN or -0, where MaxLoc is cv::minMaxLoc.
-      const cv::Point loc = MaxLoc(scores, record.score);
-      record.position = cv::Point2d(loc.x, loc.y);
-      record.isOnBorder = loc.x == 0 || loc.y == 0 || loc.x == scores.cols - 1 || loc.y == scores.rows - 1;
-      if (!record.isOnBorder) {
-        for (int i = 0; i < 3; ++i) {
-          for (int l = 0; l < 3; ++l) record.neighbourScores[i][l] = scores.at<float>(loc.y + l - 1, loc.x + i - 1);
-        }
+      if (!MeasureAngle(level, templData, k, ctx, scratch, p2, cv::Point(), record)) {
+        // No placement of this angle lies on the level.
+        record.score = -1.0;
+        record.isOnBorder = true;
+        continue;
       }
-      if (record.score > bestScore) {
-        bestScore = record.score;
-        best = static_cast<int>(j);
-      }
+      if (best < 0 || record.score > records[best].score) best = static_cast<int>(j);
     }
+    if (best < 0) return false;
 
+    // A best match on its window's edge may have a better one beyond: the
+    // window follows it there while the score grows.
     s_MatchParameter& b = records[best];
+    cv::Point offset;
+    for (int move = 0; move < kMaxWindowMoves && b.isOnBorder; ++move) {
+      const int last = scratch.localScores.cols - 1;  // of the square local map
+      const int x = static_cast<int>(b.position.x) - offset.x, y = static_cast<int>(b.position.y) - offset.y;
+      const cv::Point next = offset + cv::Point(x == 0 ? -3 : x == last ? 3 : 0, y == 0 ? -3 : y == last ? 3 : 0);
+      s_MatchParameter moved = b;
+      if (!MeasureAngle(level, templData, k, ctx, scratch, p2, next, moved) || !(moved.score > b.score)) break;
+      b = moved;
+      offset = next;
+    }
     if (b.score < ctx.ws.thresholds[k]) return false;
-    if (matcher.useSubPixel && k == 0) SubPixelStep(records, best, step, templ.size());
 
     // The matched corner, from the turned window back to the unturned level.
-    const cv::Point2f turned = TurnDegrees(p2, center, b.angle);
-    const cv::Point2f corner(static_cast<float>((turned.x - 3) + b.position.x),
-                             static_cast<float>((turned.y - 3) + b.position.y));
-    p = TurnDegrees(corner, center, -b.angle);
+    const auto cornerOf = [&](const s_MatchParameter& r) {
+      const cv::Point2f turned = TurnDegrees(p2, center, r.angle);
+      return cv::Point2f(static_cast<float>((turned.x - 3) + r.position.x),
+                         static_cast<float>((turned.y - 3) + r.position.y));
+    };
+    if (matcher.useSubPixel && k == 0) {
+      // An estimate between the cells may not reach past the level either.
+      const s_MatchParameter whole = b;
+      SubPixelStep(records, best, step, templ.size());
+      if (!PlacementBounds(b.angle, center, templ.size(), level.size()).Inside(cornerOf(b))) b = whole;
+    }
+    p = TurnDegrees(cornerOf(b), center, -b.angle);
     angle = b.angle;
     if (k == static_cast<int>(matcher.lastRefineLayer)) {
       result = b;
@@ -251,6 +371,63 @@ void KeepDistinctBest(const SearchWorkspace& ws, cv::Size templ, const SearchCon
   ranked.resize(kept);
 }
 
+// Sizes the buffers of the helper threads of a search on the caller's
+// thread, so that the helpers allocate nothing of their own: memory a helper
+// allocated would stay in its own heap arena after the matcher freed it. The
+// sweep's largest turned top level, correlated once in each helper's
+// buffers (all their needs grow with the image), and one window of each
+// refined layer, size them for every angle and candidate; searches of the
+// same sizes and settings keep them as they are.
+void SizeHelperBuffers(const PatternMatcher& matcher, s_TemplData& templData, const SearchContext& ctx, int helpers) {
+  SearchWorkspace& ws = ctx.ws;
+  const cv::Mat& top = ws.pyramid[ctx.topLayer];
+  const cv::Mat& templ = templData.templPyramid[ctx.topLayer];
+  cv::Size largest(0, 0);
+  for (size_t i = 0; i < ws.angles.size(); ++i) {
+    const cv::Size size = GetBestRotationSize(top.size(), templ.size(), ws.angles[i]);
+    // Every angle's candidates, at most the further peaks plus one and no
+    // more than the map has cells.
+    const int64_t cells =
+        static_cast<int64_t>(std::max(size.width - templ.cols + 1, 0)) * std::max(size.height - templ.rows + 1, 0);
+    const size_t bound = static_cast<size_t>(std::max<int64_t>(
+        0, std::min<int64_t>(int64_t{matcher.param.maxTargets} + kSparePeaksPerAngle + 1, cells + 1)));
+    AngleResult& found = ws.angleResults[i];
+    found.candidates.reserve(bound);
+    found.refined.reserve(bound);
+    found.kept.reserve(bound);
+    if (size.width < templ.cols || size.height < templ.rows) continue;
+    largest = cv::Size(std::max(largest.width, size.width), std::max(largest.height, size.height));
+  }
+  const HelperSizes sizes{
+      ws.pyramid[0].size(),     templData.templPyramid[0].size(), ctx.topLayer, matcher.lastRefineLayer, helpers,
+      matcher.param.maxTargets, matcher.param.toleranceAngle};
+  const bool sized = ws.helperSizes == sizes;
+  for (int w = 1; w <= helpers; ++w) {
+    SearchScratch& scratch = ws.scratch[w];
+    if (sized) {
+      scratch.Hold();
+      continue;
+    }
+    scratch.records.reserve(5);
+    if (largest.width > 0) {
+      const size_t area = static_cast<size_t>(largest.area());
+      cv::Mat image(largest, CV_8UC1, scratch.rotatedPixels.Get(area));
+      image.setTo(0);
+      CorrelateTopLevel(image, templData, ctx.topLayer, scratch);
+      scratch.rowMaxima.Get(static_cast<size_t>(scratch.scores.rows));
+      const cv::Size blocks(scratch.scores.cols / (2 * templ.cols), scratch.scores.rows / (2 * templ.rows));
+      scratch.blockMax.blocks.reserve(static_cast<size_t>(blocks.area()) + 2);
+    }
+    for (int k = static_cast<int>(matcher.lastRefineLayer); k < ctx.topLayer; ++k) {
+      GetRotatedROI(ws.pyramid[k], templData.templPyramid[k].size(), cv::Point2f(0, 0), 0, scratch.windows[k],
+                    ws.quads[k]);
+      MatchTemplate(scratch.windows[k], &templData, scratch.localScores, k, true, scratch.correlation,
+                    ws.templatePairs[k]);
+    }
+  }
+  ws.helperSizes = sizes;
+}
+
 // The top-level sweep and the refinement in one run of tasks: outer task i
 // searches angle i of the sweep, and its inner tasks refine its candidates
 // into the angle's own slots, so that no thread waits for the whole sweep.
@@ -272,7 +449,17 @@ void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, Sear
   SweepAngles(matcher.param.toleranceAngle, step, wideStep ? step / 1.5 : step, ws.angles);
   const int count = static_cast<int>(ws.angles.size());
   if (ws.angleResults.size() < ws.angles.size()) ws.angleResults.resize(ws.angles.size());
-  if (ws.workers.Threads() > 1) ws.tasks.Reserve(ws.angles.size());
+  // Helper threads of the sweep and, in a pruned search, of the refinement
+  // of its chosen candidates, each at most maxTargets + kSparePeaksPerAngle.
+  const int32_t maxTargets = matcher.param.maxTargets;
+  const int64_t refinedBound = maxTargets > 0 ? int64_t{maxTargets} + kSparePeaksPerAngle : ws.workers.Threads();
+  const int tasks =
+      pruned ? static_cast<int>(std::max<int64_t>(count, std::min<int64_t>(refinedBound, 1 << 20))) : count;
+  const int helpers = std::min(ws.workers.Threads(), tasks) - 1;
+  if (helpers > 0) {
+    ws.tasks.Reserve(static_cast<size_t>(tasks));
+    SizeHelperBuffers(matcher, templData, ctx, helpers);
+  }
   const auto refine = [&](int i, int j, int worker) {
     AngleResult& found = ws.angleResults[i];
     found.kept[j] = RefineCandidate(matcher, templData, ctx, ws.scratch[worker], found.candidates[j], found.refined[j]);
@@ -298,8 +485,7 @@ void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, Sear
   std::sort(ranked.begin(), ranked.end(),
             [](const RankedCandidate& a, const RankedCandidate& b) { return a.score > b.score; });
   if (pruned) {
-    const int32_t maxTargets = matcher.param.maxTargets;
-    const size_t limit = maxTargets > 0 ? static_cast<size_t>(maxTargets) + kSparePeaksPerAngle : ranked.size();
+    const size_t limit = maxTargets > 0 ? static_cast<size_t>(refinedBound) : ranked.size();
     KeepDistinctBest(ws, templData.templPyramid[ctx.topLayer].size(), ctx, limit, ranked, ws.keptCenters);
     if (ws.workers.Threads() > 1) ws.tasks.Reserve(ranked.size());
     RunNestedTasks(
@@ -379,6 +565,15 @@ int PatternMatcher::setTemplate(const cv::Mat& templ) {
   // The pyramid and the correlations read one 8-bit channel.
   if (templ.type() != CV_8UC1) return -2;
   if (UnusableSettings(param)) return -3;
+  // A matcher moved from has no workspace to search with.
+  if (workspace == nullptr) return -5;
+  if (IsFlatTemplate(templ)) {
+    // Every placement would score alike: no target could be told from
+    // another, so the matcher is left without a template.
+    templData = s_TemplData();
+    templateImage.release();
+    return -4;
+  }
   templData.isLearned = false;
   templateImage.release();
   templateImage = templ.clone();
@@ -388,6 +583,7 @@ int PatternMatcher::setTemplate(const cv::Mat& templ) {
 
 int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vector<tagMatcherTarget>& targets) {
   targets.clear();
+  if (workspace == nullptr) return -8;
   if (image.empty()) return -1;
   if (image.type() != CV_8UC1) return -7;
   if (templateImage.empty() || templateImage.channels() > 1) return -5;
@@ -439,6 +635,8 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
 
   std::vector<s_MatchParameter>& finals = ws.finals;
   ws.workers.SetThreads(threads_);
+  // The threads that could be started are the count from now on.
+  threads_ = ws.workers.Threads();
   SearchAndRefine(*this, templData, ctx, finals);
   // A search far larger than the next ones does not keep its memory.
   ws.Trim();

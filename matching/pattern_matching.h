@@ -31,6 +31,11 @@ int GetTopLayer(cv::Mat* templ, int minDstLength);
 // truncated; a negative or NaN minReducedArea counts as 0.
 int TopLayerForArea(int area, double minReducedArea);
 
+// Whether an 8-bit one-channel template has no contrast: the variance of
+// its full-size level below DBL_EPSILON, where learning marks a level flat.
+// Every placement would score alike against it.
+bool IsFlatTemplate(const cv::Mat& templ);
+
 // Rebuilds `templData` from `templ`. Does not touch isLearned until the end.
 void LearnPattern(s_TemplData& templData, cv::Mat& templ, double& minReducedArea);
 
@@ -136,12 +141,18 @@ struct s_BlockMax {
 
   s_BlockMax() = default;
   s_BlockMax(cv::Mat scoreMap, cv::Size templateSize);
+  // The index of another map, in the blocks' own storage.
+  void Build(cv::Mat scoreMap, cv::Size templateSize);
   cv::Point GetGlobalMaxLoc(double& maxValue);
 };
 
 // Fills the area around maxLoc with -1, then returns the largest remaining
-// score and its position. The plain form keeps rowMaxima, the row maxima
-// that MaxLoc or its last call left, and rescans only the rows it filled.
+// score and its position. The five-argument form rescans the whole map with
+// cv::minMaxLoc; the form with rowMaxima gives the same peaks faster: it
+// keeps the row maxima that MaxLoc or its last call left, and rescans only
+// the rows it filled.
+cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue,
+                        double maxOverlap);
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,
                         float* rowMaxima);
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,

@@ -110,7 +110,11 @@ cv::Point MaxLoc(const cv::Mat& scoreMap, float* rowMaxima, double& maxValue) {
   return BestOfRows(scoreMap, rowMaxima, maxValue);
 }
 
-s_BlockMax::s_BlockMax(cv::Mat map, cv::Size templateSize) : scoreMap(map) {
+s_BlockMax::s_BlockMax(cv::Mat map, cv::Size templateSize) { Build(map, templateSize); }
+
+void s_BlockMax::Build(cv::Mat map, cv::Size templateSize) {
+  scoreMap = map;
+  blocks.clear();
   const int blockWidth = 2 * templateSize.width;
   const int blockHeight = 2 * templateSize.height;
   const int cols = scoreMap.cols;
@@ -147,6 +151,14 @@ cv::Point s_BlockMax::GetGlobalMaxLoc(double& maxValue) {
   }
   maxValue = blocks[best].maxValue;
   return blocks[best].maxLoc;
+}
+
+cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue,
+                        double maxOverlap) {
+  Suppress(scoreMap, SuppressionRect(maxLoc, templateSize, maxOverlap));
+  cv::Point loc;
+  cv::minMaxLoc(scoreMap, nullptr, &maxValue, nullptr, &loc);
+  return loc;
 }
 
 cv::Point GetNextMaxLoc(cv::Mat& scoreMap, cv::Point maxLoc, cv::Size templateSize, double& maxValue, double maxOverlap,

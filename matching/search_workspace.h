@@ -23,6 +23,7 @@ struct alignas(64) SearchScratch {
   WorkBuffer<uint8_t> rotatedPixels;
   WorkBuffer<float> scoreCells;
   WorkBuffer<float> rowMaxima;   // of the score map, across its peaks
+  s_BlockMax blockMax;           // of the score map, in block mode
   std::vector<cv::Mat> windows;  // refinement window per layer
   std::vector<s_MatchParameter> records;
   CorrelationBuffers correlation;
@@ -32,6 +33,12 @@ struct alignas(64) SearchScratch {
     rotatedPixels.Trim();
     scoreCells.Trim();
     rowMaxima.Trim();
+  }
+  void Hold() {
+    correlation.Hold();
+    rotatedPixels.Hold();
+    scoreCells.Hold();
+    rowMaxima.Hold();
   }
   size_t BytesHeld() const {
     return correlation.BytesHeld() + rotatedPixels.BytesHeld() + scoreCells.BytesHeld() + rowMaxima.BytesHeld();
@@ -52,6 +59,18 @@ struct RankedCandidate {
   double score;
   int angle;
   size_t peak;
+};
+
+// What the helper threads' buffers were last sized for on the caller's
+// thread: searches of the same sizes and settings need no more.
+struct HelperSizes {
+  cv::Size image, templ;
+  int topLayer = -1, lastRefineLayer = 0, helpers = 0, maxTargets = 0;
+  double tolerance = 0;
+  bool operator==(const HelperSizes& o) const {
+    return image == o.image && templ == o.templ && topLayer == o.topLayer && lastRefineLayer == o.lastRefineLayer &&
+           helpers == o.helpers && maxTargets == o.maxTargets && tolerance == o.tolerance;
+  }
 };
 
 // Buffers of one search, kept with the matcher so that steady searches of
@@ -76,6 +95,7 @@ struct SearchWorkspace {
   std::vector<RankedCandidate> ranked;
   std::vector<cv::Point2f> keptCenters;  // of the candidates a pruned search refines
   std::vector<s_MatchParameter> finals;
+  HelperSizes helperSizes;
 
   // Ends a search: buffers far larger than it needed shrink.
   void Trim() {

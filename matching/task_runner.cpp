@@ -1,5 +1,7 @@
 #include "matching/task_runner.h"
 
+#include <system_error>
+
 namespace templateMatching {
 
 WorkerPool::~WorkerPool() { SetThreads(1); }
@@ -16,8 +18,15 @@ void WorkerPool::SetThreads(int threads) {
   helpers_.clear();
   stopping_ = false;
   helpers_.reserve(helpers);
-  for (size_t w = 1; w <= helpers; ++w)
-    helpers_.emplace_back(&WorkerPool::Park, this, static_cast<int>(w), generation_);
+  for (size_t w = 1; w <= helpers; ++w) {
+    try {
+      helpers_.emplace_back(&WorkerPool::Park, this, static_cast<int>(w), generation_);
+    } catch (const std::system_error&) {
+      // No more threads to be had: the runs make do with those that started,
+      // down to the caller's alone.
+      return;
+    }
+  }
 }
 
 void WorkerPool::Run(int workers, Job job, void* context) {

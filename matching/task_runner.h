@@ -56,7 +56,8 @@ class WorkerPool {
   ~WorkerPool();
 
   // Threads of a run, the caller's among them; the others are started or
-  // joined here when the count changes, never during a run.
+  // joined here when the count changes, never during a run. Threads that
+  // cannot be started are done without: Threads() then tells how many are.
   void SetThreads(int threads);
   int Threads() const { return static_cast<int>(helpers_.size()) + 1; }
   // Runs job(context, w) for every w below `workers` (at most Threads()),
@@ -83,6 +84,11 @@ class WorkerPool {
 struct alignas(64) SharedCount {
   std::atomic<int> value{0};
 };
+
+// Yields that a thread waiting for another's progress spends before it goes
+// to sleep: most waits end within a few of them, and sleeping and waking cost
+// more than that, while a longer wait asleep costs nothing.
+constexpr int kYieldsBeforeSleep = 32;
 
 // The WorkerPool::Job that calls a run's work on one worker.
 template <typename Work>
@@ -119,6 +125,26 @@ void RunNestedTasks(WorkerPool& pool, int outerCount, NestedProgress* progress, 
   std::atomic<bool> stop{false};
   std::exception_ptr error;
   std::mutex errorLock;
+  // Threads that find nothing to claim before every outer task has run sleep
+  // until one more has, instead of spinning.
+  std::mutex waitLock;
+  std::condition_variable ran;
+  int outerRun = 0;  // outer tasks that have run, under waitLock
+  // After outer task i made `made` inner tasks: the thread that ran it takes
+  // one of them, a sleeper is woken for each other one, and every sleeper
+  // once the last outer task has run, so that it can finish.
+  const auto wakeHelpers = [&](int made) {
+    bool all;
+    {
+      const std::lock_guard<std::mutex> hold(waitLock);
+      all = ++outerRun == outerCount;
+    }
+    if (all) {
+      ran.notify_all();
+      return;
+    }
+    for (int k = 1; k < made; ++k) ran.notify_one();
+  };
   // The unclaimed inner tasks of outer task i, once it has run; none is
   // claimed before. Returns whether it had run.
   const auto drain = [&](int i, int worker) {
@@ -132,21 +158,39 @@ void RunNestedTasks(WorkerPool& pool, int outerCount, NestedProgress* progress, 
   const auto work = [&](int worker) {
     try {
       for (int i = nextOuter.value++; i < outerCount && !stop; i = nextOuter.value++) {
-        progress[i].made.store(outer(i, worker), std::memory_order_release);
+        const int made = outer(i, worker);
+        progress[i].made.store(made, std::memory_order_release);
+        wakeHelpers(made);
         drain(i, worker);
       }
       // Helping: sweeps until one finds every outer task run, each drained
-      // after it ran. No shared count of the outer tasks run: the threads
-      // would fight over it after every task.
-      for (bool last = false; !last && !stop;) {
-        last = true;
+      // after it ran; between sweeps, waits for another outer task to run.
+      for (int sweeps = 0;;) {
+        int seen;
+        {
+          const std::lock_guard<std::mutex> hold(waitLock);
+          seen = outerRun;
+        }
+        bool last = true;
         for (int i = 0; i < outerCount; ++i) last = drain(i, worker) && last;
-        if (!last) std::this_thread::yield();
+        if (last || stop) break;
+        if (++sweeps <= kYieldsBeforeSleep) {
+          std::this_thread::yield();
+          continue;
+        }
+        std::unique_lock<std::mutex> hold(waitLock);
+        ran.wait(hold, [&] { return outerRun != seen || stop; });
       }
     } catch (...) {
-      const std::lock_guard<std::mutex> hold(errorLock);
-      if (!error) error = std::current_exception();
-      stop = true;
+      {
+        const std::lock_guard<std::mutex> hold(errorLock);
+        if (!error) error = std::current_exception();
+      }
+      {
+        const std::lock_guard<std::mutex> hold(waitLock);
+        stop = true;
+      }
+      ran.notify_all();
     }
   };
   pool.Run(workers, RunWork<decltype(work)>, const_cast<void*>(static_cast<const void*>(&work)));

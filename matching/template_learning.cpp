@@ -56,6 +56,13 @@ int TopLayerForArea(int area, double minReducedArea) {
   return QuarteringsUntil(area, side * side);
 }
 
+bool IsFlatTemplate(const cv::Mat& templ) {
+  cv::Scalar mean;
+  double variance;
+  LevelStatistics(templ, mean, variance);
+  return variance < DBL_EPSILON;
+}
+
 int GetTopLayer(cv::Mat* templ, int minDstLength) {
   return QuarteringsUntil(templ->cols * templ->rows, int64_t{minDstLength} * minDstLength);
 }

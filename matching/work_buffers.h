@@ -32,6 +32,9 @@ class WorkBuffer {
 
   size_t BytesHeld() const { return data_.capacity() * sizeof(T); }
 
+  // Counts the whole buffer as needed by this call, so that its end keeps it.
+  void Hold() { used_ = std::max(used_, data_.size()); }
+
   static constexpr size_t kKeptBytes = size_t{1} << 20;
 
  private:
@@ -56,6 +59,15 @@ struct CorrelationBuffers {
     templPairs.Trim();
     rows.Trim();
     lastRows.Trim();
+  }
+  void Hold() {
+    sum.Hold();
+    sqsum.Hold();
+    columns.Hold();
+    pairs.Hold();
+    templPairs.Hold();
+    rows.Hold();
+    lastRows.Hold();
   }
   size_t BytesHeld() const {
     return sum.BytesHeld() + sqsum.BytesHeld() + columns.BytesHeld() + pairs.BytesHeld() + templPairs.BytesHeld() +

@@ -30,17 +30,18 @@ constexpr int kUnusableStatus = -12;  // a status centre or size not finite, or 
 // Returns what setTemplate returns, or kNegativeRegion, or kNoFramePixels when
 // none of `rect` lies in the frame, the frame has no pixels (null data0), its
 // pixel format is not one of the four codes or it is wider or taller than
-// QV_FRAME_MAX_SIDE. On every negative code the previous template stays.
+// QV_FRAME_MAX_SIDE; what setTemplate returns for a region without contrast.
+// On every negative code the previous template stays.
 int LearnTemplateFromFrame(BaseMatcher& matcher, const _qv_video_frame_s& frame, tagRect32S rect);
 
-// Searches the window of seven object sizes centred on `status` (parts
-// outside the frame read as 0), of which only the part that can hold a
-// placement overlapping the frame is cut and searched, so that a status of
-// any size costs about a frame-sized search. Fills `targets` (frame
-// coordinates, best first) and returns their number: 0 when the window holds
-// no frame pixel or the frame cannot be read, kUnusableStatus,
-// kNegativeRegion (a negative status size), or what match returns on a
-// refusal. The matcher keeps the cut window for the next call.
+// Searches the window of seven object sizes centred on `status`, of which
+// only the in-frame block is cut and searched, so that every target lies on
+// the frame's pixels and a status of any size costs at most a frame-sized
+// search. Fills `targets` (frame coordinates, best first) and returns their
+// number: 0 when the window holds no frame pixel or the frame cannot be
+// read, kUnusableStatus, kNegativeRegion (a negative status size), or what
+// match returns on a refusal. The matcher keeps the cut window for the next
+// call.
 int SearchAroundStatus(BaseMatcher& matcher, const _qv_video_frame_s& frame, const tagObjectStatus& status,
                        std::vector<tagMatcherTarget>& targets);
 

@@ -50,8 +50,8 @@ CORVINA_EXPORT void Matcher_SetTemplate(Tamsel_Matcher* handle, _qv_video_frame_
 // Searches the window of seven object sizes around `status` and fills
 // output->targetCount and output->targets[0 .. targetCount-1]: at most 6
 // records, or at most the configured maxTargets, which output->targets must
-// have room for. Only the part of the window that can hold a placement
-// overlapping the frame is searched, so a status of any size costs about a
+// have room for. Only the window's in-frame block is searched, so every
+// target lies on the frame's pixels and a status of any size costs at most a
 // frame-sized search. A frame wider or taller than 32,767 pixels reports 0
 // targets; so do a null handle (a failed create), which set-template
 // ignores, a null status, data0 or output->targets. A null output is ignored.

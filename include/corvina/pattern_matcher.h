@@ -33,7 +33,8 @@ class PatternMatcher : public BaseMatcher {
   // Threads one search may use for the angles of its top-level sweep and for
   // refining its candidates, clamped to 1..kMaxSearchThreads; 1 (the
   // default) runs everything on the caller's thread. Results are the same
-  // bytes for every count.
+  // bytes for every count. Threads that cannot be started are done without,
+  // down to the caller's alone; searchThreads() then tells how many run.
   void setSearchThreads(int threads);
   int searchThreads() const { return threads_; }
   static constexpr int kMaxSearchThreads = 64;
@@ -46,14 +47,16 @@ class PatternMatcher : public BaseMatcher {
 
   // Searches `image` for the learned template; fills `targets` (frame
   // coordinates: searchRect's origin is added) and returns their number, or
-  // -1 empty image, -7 not an 8-bit one-channel image, -5 no usable template
-  // image, -2 / -3 template does not fit the image, -4 template not learned,
-  // -6 a setting is NaN (see MatcherParam for what every other value does).
+  // -8 a matcher moved from, -1 empty image, -7 not an 8-bit one-channel
+  // image, -5 no usable template image, -2 / -3 template does not fit the
+  // image, -4 template not learned, -6 a setting is NaN (see MatcherParam
+  // for what every other value does). Every target lies on the image.
   int match(const cv::Mat& image, tagRect32S searchRect, std::vector<tagMatcherTarget>& targets) override;
 
   // Learns an 8-bit one-channel template. -1 for an empty image, -2 for any
-  // other type, -3 when a setting is NaN; the previous template stays in force
-  // on each.
+  // other type, -3 when a setting is NaN, -5 on a matcher moved from: the
+  // previous template stays in force on each. -4 for a template without
+  // contrast (IsFlatTemplate): the matcher is then left without a template.
   int setTemplate(const cv::Mat& templ) override;
 
   // Kept with the matcher so that steady searches of the same window size

@@ -1,5 +1,5 @@
-// Peak extraction: the plain form (with its row maxima) and the
-// block-indexed form against a brute-force suppress-and-scan reference, the
+// Peak extraction: the plain forms (rescanning the whole map, or keeping
+// its row maxima) and the block-indexed form against a brute-force suppress-and-scan reference, the
 // block layout, ties and the suppression rectangle at its limits.
 #include <gtest/gtest.h>
 
@@ -88,7 +88,7 @@ TEST(MaxLoc, EqualsOpenCVsMinMaxLocWithTiesAndViews) {
   }
 }
 
-TEST(GetNextMaxLoc, BothFormsFollowTheSuppressAndScanReference) {
+TEST(GetNextMaxLoc, EveryFormFollowsTheSuppressAndScanReference) {
   struct Case {
     cv::Size map, templ;
     double maxOverlap;
@@ -103,26 +103,33 @@ TEST(GetNextMaxLoc, BothFormsFollowTheSuppressAndScanReference) {
     const cv::Mat original = RandomMap(c.map.height, c.map.width, rng);
     BruteForcePeaks ref{original.clone()};
     cv::Mat plain = original.clone();
+    cv::Mat rescanned = original.clone();  // the five-argument form's
     cv::Mat indexed = original.clone();
     s_BlockMax blockMax(indexed, c.templ);
 
-    double refValue, plainValue, blockValue;
+    double refValue, plainValue, rescannedValue, blockValue;
     cv::Point refPeak = ref.First(&refValue);
+    cv::Point rescannedPeak;
+    cv::minMaxLoc(rescanned, nullptr, &rescannedValue, nullptr, &rescannedPeak);
     cv::Point blockPeak = blockMax.GetGlobalMaxLoc(blockValue);
     std::vector<float> rowMaxima(static_cast<size_t>(c.map.height));
     cv::Point plainPeak = MaxLoc(plain, rowMaxima.data(), plainValue);
     for (int step = 0; step < 30; ++step) {
       SCOPED_TRACE(step);
       ASSERT_EQ(plainValue, refValue);
+      ASSERT_EQ(rescannedValue, refValue);
       ASSERT_EQ(blockValue, refValue);
       if (refValue == -1.0) break;  // all suppressed: the -1 cells tie
       ASSERT_EQ(plainPeak, refPeak);
+      ASSERT_EQ(rescannedPeak, refPeak);
       ASSERT_EQ(blockPeak, refPeak);
       refPeak = ref.Next(refPeak, c.templ, c.maxOverlap, &refValue);
       plainPeak = GetNextMaxLoc(plain, plainPeak, c.templ, plainValue, c.maxOverlap, rowMaxima.data());
+      rescannedPeak = GetNextMaxLoc(rescanned, rescannedPeak, c.templ, rescannedValue, c.maxOverlap);
       blockPeak = GetNextMaxLoc(indexed, blockPeak, c.templ, blockValue, c.maxOverlap, blockMax);
     }
     EXPECT_EQ(cv::norm(plain, ref.map, cv::NORM_INF), 0.0);
+    EXPECT_EQ(cv::norm(rescanned, ref.map, cv::NORM_INF), 0.0);
     EXPECT_EQ(cv::norm(indexed, ref.map, cv::NORM_INF), 0.0);
   }
 }

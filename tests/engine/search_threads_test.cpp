@@ -1,7 +1,17 @@
 // A search spread over several threads reports the same bytes as on the
-// caller's thread alone, and the thread count stays within its range.
+// caller's thread alone, costs about the processor time of one thread, makes
+// do with the threads it can start, and the thread count stays within its
+// range.
+//
+// The test binary interposes pthread_create, so that thread starts can be
+// made to fail.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/resource.h>
 
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <utility>
@@ -11,6 +21,21 @@
 
 #include <corvina/pattern_matcher.h>
 #include "support/test_scenes.h"
+
+namespace {
+
+// Thread starts that may still succeed; negative for any number.
+std::atomic<int> startsLeft{-1};
+
+}  // namespace
+
+extern "C" int pthread_create(pthread_t* thread, const pthread_attr_t* attr, void* (*start)(void*), void* arg) {
+  using Create = int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const Create create = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "pthread_create"));
+  if (startsLeft.load() == 0) return EAGAIN;
+  if (startsLeft.load() > 0) --startsLeft;
+  return create(thread, attr, start, arg);
+}
 
 using namespace templateMatching;
 using corvina_test::TexturedScene;
@@ -110,5 +135,87 @@ TEST(SearchThreads, CountIsClampedToItsRange) {
   for (const auto& c : cases) {
     matcher.setSearchThreads(c.asked);
     EXPECT_EQ(matcher.searchThreads(), c.kept) << c.asked;
+  }
+}
+
+#if defined(__SANITIZE_THREAD__)
+#define CORVINA_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define CORVINA_THREAD_SANITIZER 1
+#endif
+#endif
+
+namespace {
+
+// Processor time of the whole process so far, every thread's, in seconds.
+double ProcessorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+}  // namespace
+
+// Threads without a task wait for one instead of spinning: the processor time
+// of a search on several threads stays within that of the same search on one
+// thread plus a half (threads that share caches each run a little slower)
+// and a few milliseconds. Spinning helpers took up to 2.4 times it.
+TEST(SearchThreads, HelpersWithoutWorkDoNotSpin) {
+#ifdef CORVINA_THREAD_SANITIZER
+  GTEST_SKIP() << "the thread sanitizer's own work grows with the threads";
+#endif
+  const cv::Mat scene = TexturedScene(260, 260, 29);
+  MatcherParam param;
+  param.maxTargets = 6;
+  param.maxOverlap = 0.1;
+  param.minScore = 0.4;
+  param.toleranceAngle = 180;
+  const cv::Mat templ = scene(cv::Rect(110, 100, 48, 48)).clone();
+  const auto cost = [&](int threads) {
+    PatternMatcher matcher(param);
+    matcher.setSearchThreads(threads);
+    EXPECT_EQ(matcher.setTemplate(templ), 0);
+    std::vector<tagMatcherTarget> targets;
+    matcher.match(scene, tagRect32S{}, targets);  // starts the threads, sizes the buffers
+    const double start = ProcessorSeconds();
+    for (int i = 0; i < 4; ++i) matcher.match(scene, tagRect32S{}, targets);
+    EXPECT_GE(targets.size(), 1u);
+    return ProcessorSeconds() - start;
+  };
+  const double alone = cost(1);
+  for (const int threads : {2, 4, 8}) {
+    const double spread = cost(threads);
+    EXPECT_LE(spread, alone * 1.5 + 0.02) << threads << " threads: " << spread << " s against " << alone << " s";
+  }
+}
+
+// Where threads cannot be started, a search runs on those that did, down to
+// the caller's thread alone, reports the same bytes, and the count tells how
+// many there are.
+TEST(SearchThreads, FailedThreadStartsFallBackToTheThreadsThatStarted) {
+  const cv::Mat scene = TexturedScene(200, 200, 37);
+  MatcherParam param;
+  param.maxTargets = 6;
+  param.maxOverlap = 0.1;
+  param.minScore = 0.4;
+  param.toleranceAngle = 90;
+  const cv::Mat templ = scene(cv::Rect(80, 70, 32, 32)).clone();
+  const std::vector<tagMatcherTarget> alone = Search(1, param, templ, scene);
+  ASSERT_GE(alone.size(), 1u);
+  for (const int starts : {0, 1, 3}) {
+    SCOPED_TRACE(testing::Message() << starts << " threads can start");
+    PatternMatcher matcher(param);
+    ASSERT_EQ(matcher.setTemplate(templ), 0);
+    matcher.setSearchThreads(8);
+    std::vector<tagMatcherTarget> targets;
+    startsLeft = starts;
+    EXPECT_NO_THROW(matcher.match(scene, tagRect32S{3, 4, scene.cols, scene.rows}, targets));
+    EXPECT_NO_THROW(matcher.match(scene, tagRect32S{3, 4, scene.cols, scene.rows}, targets));
+    startsLeft = -1;
+    EXPECT_EQ(matcher.searchThreads(), starts + 1);
+    ASSERT_EQ(targets.size(), alone.size());
+    EXPECT_EQ(std::memcmp(targets.data(), alone.data(), alone.size() * sizeof(tagMatcherTarget)), 0);
   }
 }

@@ -10,6 +10,7 @@
 #include <execinfo.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -43,6 +44,10 @@ struct Counts {
 thread_local bool counting = false;
 thread_local bool inHook = false;
 thread_local Counts counts;
+// Allocations on every thread but the test's, while counted.
+thread_local bool onTestThread = false;
+std::atomic<bool> countingHelpers{false};
+std::atomic<long> helperOurs{0}, helperOpencv{0};
 
 // OpenCV calls whose allocations the search leaves alone.
 constexpr const char* kOpenCvCalls[] = {"rotatedRectangleIntersection", "convexHull", "contourArea", "matchTemplate"};
@@ -61,9 +66,16 @@ bool InsideOpenCvCall() {
 }
 
 void Count() {
-  if (!counting || inHook) return;
+  if (inHook) return;
+  const bool helper = !onTestThread && countingHelpers.load(std::memory_order_relaxed);
+  if (!counting && !helper) return;
   inHook = true;
-  (InsideOpenCvCall() ? counts.opencv : counts.ours)++;
+  const bool opencv = InsideOpenCvCall();
+  if (helper) {
+    (opencv ? helperOpencv : helperOurs)++;
+  } else {
+    (opencv ? counts.opencv : counts.ours)++;
+  }
   inHook = false;
 }
 
@@ -154,6 +166,37 @@ TEST_F(SteadyAllocations, ClassSearchesAtEveryDepthAndTolerance) {
       EXPECT_EQ(search.ours, 0);
     }
   }
+}
+
+// A matcher's helper threads allocate nothing of their own, from their first
+// search on, for every depth and sweep, in block mode and with a window
+// size that changes: what they use the caller's thread sized for them, so
+// that it lies in the caller's heap and destroying the matcher returns it.
+TEST_F(SteadyAllocations, HelperThreadsAllocateNothingOfTheirOwn) {
+  onTestThread = true;
+  for (const int side : {16, 32, 64}) {
+    for (const int maxTargets : {6, 40}) {
+      SCOPED_TRACE(testing::Message() << side << " px, up to " << maxTargets << " targets");
+      MatcherParam param;
+      param.maxTargets = maxTargets;
+      param.maxOverlap = 0.1;
+      param.toleranceAngle = 60;
+      PatternMatcher matcher(param);
+      matcher.setSearchThreads(4);
+      ASSERT_EQ(matcher.setTemplate(Template(side)), 0);
+      const cv::Mat window = Window(side);
+      const cv::Mat smaller = window(cv::Rect(0, 0, window.cols - 9, window.rows - 5)).clone();
+      std::vector<tagMatcherTarget> targets;
+      helperOurs = 0;
+      helperOpencv = 0;
+      countingHelpers = true;
+      for (const cv::Mat* image : {&window, &window, &smaller, &window}) matcher.match(*image, tagRect32S{}, targets);
+      countingHelpers = false;
+      EXPECT_GE(targets.size(), 1u);
+      EXPECT_EQ(helperOurs.load(), 0);
+    }
+  }
+  onTestThread = false;
 }
 
 TEST_F(SteadyAllocations, ExportedProcessCalls) {

@@ -1,7 +1,10 @@
 // The task runner on its pool of threads: every task runs once, inner tasks
 // after their outer task, the same threads serve run after run until the
-// count changes, and a task's exception reaches the caller.
+// count changes, threads without work sleep, and a task's exception reaches
+// the caller.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <time.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -122,4 +125,56 @@ TEST(RunNestedTasks, ExceptionOfATaskReachesTheCaller) {
     // The pool serves the next run whole.
     CheckEveryTaskRunsOnce(pool, 60);
   }
+}
+
+namespace {
+
+double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; }
+
+// Processor time of the whole process so far, in seconds.
+double ProcessSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+}
+
+// Keeps the calling thread busy for `seconds` of its own processor time.
+void Burn(double seconds) {
+  const auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+  };
+  const double end = now() + seconds;
+  volatile unsigned sink = 0;
+  while (now() < end) {
+    for (int i = 0; i < 1000; ++i) sink = sink + i;
+  }
+}
+
+}  // namespace
+
+// One long outer task and seven that end at once: the threads done with
+// theirs wait for the long one asleep, so the run costs about the long
+// task's processor time, not that of eight threads.
+TEST(RunNestedTasks, ThreadsWithoutWorkSleep) {
+  WorkerPool pool;
+  pool.SetThreads(8);
+  TaskSlots slots;
+  slots.Reserve(8);
+  constexpr double kLong = 0.06;
+  const auto run = [&] {
+    RunNestedTasks(
+        pool, 8, slots.progress.get(),
+        [&](int i, int) {
+          if (i == 0) Burn(kLong);
+          return i == 0 ? 2 : 0;
+        },
+        [](int, int, int) {});
+  };
+  run();  // the threads start and settle
+  const double start = ProcessSeconds();
+  run();
+  const double spent = ProcessSeconds() - start;
+  EXPECT_LE(spent, kLong * 1.2 + 0.01) << spent << " s of processor time";
 }

@@ -1,10 +1,12 @@
-// Template learning: pyramid depth, per-level statistics, the border fill and
-// what setTemplate keeps when it refuses an image.
+// Template learning: pyramid depth, per-level statistics, the border fill,
+// what setTemplate keeps when it refuses an image, flat templates and
+// matchers moved from.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <opencv2/imgproc.hpp>
@@ -215,5 +217,77 @@ TEST(SetTemplate, RefusedImagesKeepTheEarlierTemplateInForce) {
     EXPECT_GT(targets[0].score, 0.999f);
     EXPECT_NEAR(targets[0].centerX, 40 + 12.f, 1e-3);
     EXPECT_NEAR(targets[0].centerY, 30 + 10.f, 1e-3);
+  }
+}
+
+// A template without contrast would score every placement alike: it is
+// refused, and the earlier template is dropped with it, so that no search
+// reports a target until a template with contrast is set. One pixel of
+// difference is contrast enough.
+TEST(SetTemplate, FlatTemplateIsRefusedAndLeavesNoTemplate) {
+  const cv::Mat scene = TexturedScene(120, 100, 12);
+  const cv::Mat earlier = scene(cv::Rect(40, 30, 24, 20)).clone();
+  cv::Mat onePixel(16, 16, CV_8UC1, cv::Scalar(77));
+  onePixel.at<uint8_t>(9, 4) = 78;
+  struct Case {
+    const char* what;
+    cv::Mat image;
+    int code;
+  } cases[] = {
+      {"one pixel", cv::Mat(1, 1, CV_8UC1, cv::Scalar(5)), -4},
+      {"black", cv::Mat(16, 16, CV_8UC1, cv::Scalar(0)), -4},
+      {"grey, two levels", cv::Mat(32, 32, CV_8UC1, cv::Scalar(128)), -4},
+      {"white, elongated", cv::Mat(3, 100, CV_8UC1, cv::Scalar(255)), -4},
+      {"one pixel differs", onePixel, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PatternMatcher matcher{MatcherParam()};
+    ASSERT_EQ(matcher.setTemplate(earlier), 0);
+    EXPECT_EQ(matcher.setTemplate(c.image), c.code);
+    std::vector<tagMatcherTarget> targets;
+    const int found = matcher.match(scene, tagRect32S{0, 0, scene.cols, scene.rows}, targets);
+    if (c.code == 0) {
+      EXPECT_TRUE(matcher.templData.isLearned);
+      continue;
+    }
+    EXPECT_FALSE(matcher.templData.isLearned);
+    EXPECT_TRUE(matcher.templateImage.empty());
+    EXPECT_TRUE(matcher.templData.templPyramid.empty());
+    EXPECT_EQ(found, -5);
+    EXPECT_TRUE(targets.empty());
+  }
+}
+
+// A matcher moved from holds no workspace: it refuses templates and searches
+// with its own codes, whether it was moved into a new matcher or over one.
+TEST(SetTemplate, MatcherMovedFromRefusesTemplatesAndSearches) {
+  const cv::Mat scene = TexturedScene(120, 100, 12);
+  const cv::Mat templ = scene(cv::Rect(40, 30, 24, 20)).clone();
+  const tagRect32S rect{0, 0, scene.cols, scene.rows};
+  const auto expectRefusals = [&](PatternMatcher& from, PatternMatcher& to) {
+    std::vector<tagMatcherTarget> targets(3);
+    EXPECT_EQ(from.match(scene, rect, targets), -8);
+    EXPECT_TRUE(targets.empty());
+    EXPECT_EQ(from.setTemplate(templ), -5);
+    EXPECT_EQ(from.match(scene, rect, targets), -8);
+    // The matcher moved to searches with the template.
+    ASSERT_GE(to.match(scene, rect, targets), 1);
+    EXPECT_GT(targets[0].score, 0.999f);
+  };
+  {
+    SCOPED_TRACE("moved into a new matcher");
+    PatternMatcher from{MatcherParam()};
+    ASSERT_EQ(from.setTemplate(templ), 0);
+    PatternMatcher to(std::move(from));
+    expectRefusals(from, to);
+  }
+  {
+    SCOPED_TRACE("moved over another");
+    PatternMatcher from{MatcherParam()};
+    ASSERT_EQ(from.setTemplate(templ), 0);
+    PatternMatcher to{MatcherParam()};
+    to = std::move(from);
+    expectRefusals(from, to);
   }
 }

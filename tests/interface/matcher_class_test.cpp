@@ -294,7 +294,8 @@ TEST(MatcherSettings, ToleranceOf180OrMoreSweepsTheCircleOnce) {
   // Every direction at most once, no gap wider than a step, and the same
   // sweep for every tolerance from 180 on; the positive side as below 180.
   const cv::Mat scene = TexturedScene(96, 96, 23);
-  for (const int side : {1, 3, 7, 16}) {
+  // Side 2 is the smallest: a single pixel has no contrast to learn.
+  for (const int side : {2, 3, 7, 16}) {
     const double step = StepFor(side);
     std::vector<double> reference;
     for (const double tolerance : {180.0, 200.0, 1e5, 1e9, kInf}) {

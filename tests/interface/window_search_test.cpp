@@ -1,6 +1,6 @@
-// The process operation searches only the part of its window that can hold a
-// match: the same targets as a search of the whole window, at the cost of a
-// frame-sized search however large the status is.
+// The process operation searches only the part of its window that lies in
+// the frame: placements on the frame's pixels, at the cost of a frame-sized
+// search however large the status is.
 #include "matcher/window_search.h"
 
 #include <gtest/gtest.h>
@@ -41,11 +41,9 @@ tagRect32S WindowOf(const tagObjectStatus& status) {
 
 }  // namespace
 
-// A 32 x 32 template searches from the level of half size (grid 2, top
-// template 16 x 16): the part keeps 32 + 6 * 2 = 44 pixels after the in-frame
-// block and 44 + 16 * 2 = 76 before it, rounded out to even offsets from the
-// window's origin. The block ends before the frame's last column and row.
-TEST(SearchedPart, KeepsTheBlockAndItsMarginOnTheTopLevelGrid) {
+// The part is the window's in-frame block: the frame without its last
+// column and row, which the extractors keep out.
+TEST(SearchedPart, IsTheBlockOfTheWindowInTheFrame) {
   FrameBuffer frame(TexturedScene(200, 160, 3), PIXEL_FMT_Y8);
   Handle h = CreateHandle();
   Matcher_SetTemplate(h.get(), frame.frame(), tagRect32S{80, 60, 32, 32});
@@ -54,14 +52,12 @@ TEST(SearchedPart, KeepsTheBlockAndItsMarginOnTheTopLevelGrid) {
     tagRect32S window, part;
   } cases[] = {
       {"inside the frame", {10, 20, 150, 120}, {10, 20, 150, 120}},
-      {"a little outside on every side", {-40, -30, 280, 220}, {-40, -30, 280, 220}},
-      // Block columns 0..198 are window columns 1001..1199: the part runs
-      // from 1001 - 76 rounded down to even to 1200 + 44.
-      {"far left, odd origin", {-1001, 20, 1500, 100}, {-1001 + 924, 20, 1244 - 924, 100}},
-      {"far right", {150, 20, 100000, 100}, {150, 20, 49 + 44 + 1, 100}},
-      {"far above", {20, -5000, 100, 5100}, {20, -76, 100, 5100 - 4924}},
-      {"far below", {20, 100, 100, 1 << 30}, {20, 100, 100, 59 + 44 + 1}},
-      {"far on every side", {-70000, -80000, 140000, 160000}, {-76, -76, 76 + 199 + 45, 76 + 159 + 45}},
+      {"a little outside on every side", {-40, -30, 280, 220}, {0, 0, 199, 159}},
+      {"far left, odd origin", {-1001, 20, 1500, 100}, {0, 20, 199, 100}},
+      {"far right", {150, 20, 100000, 100}, {150, 20, 49, 100}},
+      {"far above", {20, -5000, 100, 5100}, {20, 0, 100, 100}},
+      {"far below", {20, 100, 100, 1 << 30}, {20, 100, 100, 59}},
+      {"far on every side", {-70000, -80000, 140000, 160000}, {0, 0, 199, 159}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -70,8 +66,6 @@ TEST(SearchedPart, KeepsTheBlockAndItsMarginOnTheTopLevelGrid) {
     EXPECT_EQ(part.y, c.part.y);
     EXPECT_EQ(part.width, c.part.width);
     EXPECT_EQ(part.height, c.part.height);
-    EXPECT_EQ((part.x - c.window.x) % 2, 0);
-    EXPECT_EQ((part.y - c.window.y) % 2, 0);
   }
 }
 
@@ -100,11 +94,11 @@ namespace {
 // the right and bottom copies end one pixel before the frame does.
 //
 // With a dark template (black but for one textured corner quarter), a copy
-// of which only that quarter lies in the frame matches exactly where the
-// zeros around the frame cover the rest: a target that hangs three quarters
-// of the template out of the frame, at the far end of what the bound keeps.
-// Its copies inside the frame all score 1, so the targets also come from
-// ties.
+// of which only that quarter lies in the frame would match exactly where
+// zeros around the frame covered the rest: a placement that hangs three
+// quarters of the template out of the frame, which the search must not
+// report. Its copies inside the frame all score 1, so the targets also come
+// from ties.
 enum class Dark { kNone, kAllButBottomRight, kAllButTopLeft };
 
 struct EdgeScene {
@@ -170,9 +164,11 @@ struct Tally {
   int searches = 0, cut = 0, targets = 0;
 };
 
-// Every status once through the bounded process operation and once through
-// a search of its whole window, on one handle: the same bytes reported.
-void CompareWithWholeWindows(const EdgeScene& scene, int32_t format, Tally& tally) {
+// Every status once through the process operation and once through the class
+// API on the window's in-frame block, cut by hand: the same bytes reported,
+// and, where the window lies in the frame, the bytes of a search of the
+// whole window. No target reaches past the frame.
+void CompareWithInFrameBlocks(const EdgeScene& scene, int32_t format, Tally& tally) {
   FrameBuffer frame(scene.image, format);
   Handle h = CreateHandle();
   Matcher_SetTemplate(h.get(), frame.frame(), scene.templ);
@@ -182,16 +178,30 @@ void CompareWithWholeWindows(const EdgeScene& scene, int32_t format, Tally& tall
                                     << format << ", window (" << window.x << ", " << window.y << ", " << window.width
                                     << ", " << window.height << ")");
     const tagRect32S part = SearchedPart(MatcherOf(h), frame.frame(), window);
-    std::vector<tagMatcherTarget> whole;
-    const int found = SearchWindowOfFrame(*h, frame.frame(), window, whole);
     Output bounded;
     Matcher_Process(h.get(), frame.frame(), &status, &bounded.record);
-    ASSERT_EQ(bounded.record.targetCount, std::max(found, 0));
-    EXPECT_EQ(bounded.Reported(), BytesOf(whole));
+    const cv::Mat block = CutFrameBlock(*h, frame.frame(), window);
+    std::vector<tagMatcherTarget> targets;
+    const int found = std::max(h->match(block, part, targets), 0);
+    ASSERT_EQ(bounded.record.targetCount, found);
+    EXPECT_EQ(bounded.Reported(), BytesOf(targets));
     EXPECT_TRUE(bounded.UntouchedFrom(bounded.record.targetCount));
+    const bool cut = part.width < window.width || part.height < window.height;
+    if (!cut) {
+      std::vector<tagMatcherTarget> whole;
+      SearchWindowOfFrame(*h, frame.frame(), window, whole);
+      EXPECT_EQ(bounded.Reported(), BytesOf(whole));
+    }
+    for (int i = 0; i < std::min(found, 6); ++i) {
+      const tagMatcherTarget& t = bounded.targets[i];
+      EXPECT_GE(t.centerX - t.width / 2.f, 0.f);
+      EXPECT_GE(t.centerY - t.height / 2.f, 0.f);
+      EXPECT_LE(t.centerX + t.width / 2.f, scene.image.cols - 1.f);
+      EXPECT_LE(t.centerY + t.height / 2.f, scene.image.rows - 1.f);
+    }
     ++tally.searches;
-    tally.cut += part.width < window.width || part.height < window.height;
-    tally.targets += bounded.record.targetCount;
+    tally.cut += cut;
+    tally.targets += found;
   }
 }
 
@@ -199,24 +209,26 @@ void CompareWithWholeWindows(const EdgeScene& scene, int32_t format, Tally& tall
 
 // Templates that search from levels 0 to 3 (and one whose top level is
 // correlated by cv::matchTemplate), plain in every format and dark in the
-// 8-bit and 16-bit ones: the bounded process call reports byte for byte what
-// a search of the whole window reports.
-TEST(BoundedSearch, ReportsWhatTheWholeWindowReports) {
+// 8-bit and 16-bit ones, with copies along the frame's edges and cut off by
+// them: the process operation searches the window's in-frame block, and the
+// copies cut off by the frame, which would be scored against zeros beyond it,
+// are not reported.
+TEST(BoundedSearch, ReportsWhatTheInFrameBlockReports) {
   const cv::Size templSizes[] = {{16, 16}, {24, 20}, {40, 40}, {64, 48}, {100, 60}, {3, 341}};
   Tally tally;
   for (const cv::Size& templSize : templSizes) {
     for (const int32_t format : kPixelFormats)
-      CompareWithWholeWindows(EdgeScene(templSize, Dark::kNone), format, tally);
+      CompareWithInFrameBlocks(EdgeScene(templSize, Dark::kNone), format, tally);
     for (const Dark dark : {Dark::kAllButBottomRight, Dark::kAllButTopLeft}) {
       for (const int32_t format : {PIXEL_FMT_Y8, PIXEL_FMT_Y16}) {
-        CompareWithWholeWindows(EdgeScene(templSize, dark), format, tally);
+        CompareWithInFrameBlocks(EdgeScene(templSize, dark), format, tally);
       }
     }
   }
   // The comparison means something only where the bound cut the window and
   // targets were found.
   EXPECT_GE(tally.cut, tally.searches * 3 / 4);
-  EXPECT_GE(tally.targets, tally.searches * 2);
+  EXPECT_GE(tally.targets, tally.searches);
 }
 
 // Windows in the frame, from its first pixel to its last column and row but

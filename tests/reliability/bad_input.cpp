@@ -74,8 +74,10 @@ const SetTemplateCase kSetTemplateCases[] = {
     {"partly right and below", 64, 64, {50, 40, 30, 40}, SetTemplateCase::kLearnsBlock, {50, 40, 13, 23}},
     {"1x1 frame", 1, 1, {0, 0, 1, 1}, SetTemplateCase::kKeepsPrevious, {}},
     {"1x1 frame, huge request", 1, 1, {kMin, kMin, kMax, kMax}, SetTemplateCase::kKeepsPrevious, {}},
-    {"2x2 frame", 2, 2, {0, 0, 2, 2}, SetTemplateCase::kLearnsBlock, {0, 0, 1, 1}},
-    {"2x2 frame, request around it", 2, 2, {-5, -5, 20, 20}, SetTemplateCase::kLearnsBlock, {0, 0, 1, 1}},
+    // The in-frame block of one pixel has no contrast to learn.
+    {"2x2 frame", 2, 2, {0, 0, 2, 2}, SetTemplateCase::kKeepsPrevious, {}},
+    {"2x2 frame, request around it", 2, 2, {-5, -5, 20, 20}, SetTemplateCase::kKeepsPrevious, {}},
+    {"3x3 frame", 3, 3, {0, 0, 3, 3}, SetTemplateCase::kLearnsBlock, {0, 0, 2, 2}},
 };
 
 }  // namespace
@@ -103,6 +105,37 @@ TEST(BadTemplateRegion, EndsInItsDocumentedResultInEveryFormat) {
       Matcher_SetTemplate(reference.get(), frame.frame(), c.block);
       EXPECT_EQ(TemplateOf(h).size(), cv::Size(c.block.width, c.block.height));
       EXPECT_TRUE(SameImage(TemplateOf(h), TemplateOf(reference)));
+    }
+  }
+}
+
+// A frame with flat patches: black, grey, white and one 16-bit sensor value
+// short of white. A template region in a patch has no contrast and keeps the
+// previous template; a window in one holds nothing that scores, so the
+// process call reports nothing, and a region that reaches past a patch into
+// the texture is learned.
+TEST(FlatInput, FlatTemplatesAreRefusedAndFlatWindowsReportNothing) {
+  cv::Mat scene = TexturedScene(160, 120, 9);
+  const cv::Rect patches[] = {{0, 0, 60, 50}, {80, 10, 70, 60}, {10, 60, 60, 55}, {90, 75, 60, 40}};
+  const int values[] = {0, 128, 255, 254};
+  for (int i = 0; i < 4; ++i) scene(patches[i]).setTo(values[i]);
+  for (const int32_t format : kPixelFormats) {
+    FrameBuffer frame(scene, format);
+    for (const cv::Rect& patch : patches) {
+      SCOPED_TRACE(testing::Message() << "patch at (" << patch.x << ", " << patch.y << "), format " << format);
+      Handle h = HandleWithPriorTemplate(format);
+      const cv::Mat prior = TemplateOf(h).clone();
+      Matcher_SetTemplate(h.get(), frame.frame(), tagRect32S{patch.x + 2, patch.y + 3, 20, 16});
+      EXPECT_TRUE(SameImage(TemplateOf(h), prior));
+      // The prior template searched for in the patch alone.
+      tagObjectStatus status =
+          StatusAt(patch.x + patch.width / 2.f, patch.y + patch.height / 2.f, patch.width / 7.f, patch.height / 7.f);
+      Output out;
+      Matcher_Process(h.get(), frame.frame(), &status, &out.record);
+      EXPECT_EQ(out.record.targetCount, 0);
+      EXPECT_TRUE(out.UntouchedFrom(0));
+      Matcher_SetTemplate(h.get(), frame.frame(), tagRect32S{patch.x + patch.width - 10, patch.y + 3, 20, 16});
+      EXPECT_FALSE(TemplateOf(h).empty() || SameImage(TemplateOf(h), prior));
     }
   }
 }
