@@ -27,7 +27,7 @@ TEST(KernelSets, TheWidestAvailableSetIsTheActiveOne) {
     const int rowForms =
         (set.rowCorrelation != nullptr) + (set.pairRowCorrelation != nullptr) + (set.rowPairsCorrelation != nullptr);
     EXPECT_EQ(rowForms, 1) << set.name;
-    EXPECT_NE(set.exactCorrelation, nullptr) << set.name;
+    EXPECT_EQ((set.exactCorrelation != nullptr) + (set.exactQuadCorrelation != nullptr), 1) << set.name;
     EXPECT_NE(set.warp, nullptr) << set.name;
     EXPECT_NE(set.normaliseRow, nullptr) << set.name;
   }
