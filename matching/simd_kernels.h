@@ -90,6 +90,47 @@ inline void FillBlock(Vector (&cells)[Rows][Groups], const Vector& value) {
   }
 }
 
+#if CV_NEON
+// Sums of products of pixel pairs with template pairs, in the two halves of
+// v_mul_expand: NEON multiplies and adds each half in one instruction
+// (smlal, smlal2), where its v_dotprod unzips the pairs first. Lanes 2j and
+// 2j + 1 of the halves in turn hold the two columns of placement j.
+struct PairSums {
+  Int32 low, high;
+};
+inline void Clear(PairSums& sums) { sums.low = sums.high = cv::vx_setzero_s32(); }
+inline void MultiplyAdd(PairSums& sums, const Int16& pixels, const Int16& coefficients) {
+  Int32 low, high;
+  cv::v_mul_expand(pixels, coefficients, low, high);
+  sums.low += low;
+  sums.high += high;
+}
+// The sums of each placement: its two columns added.
+inline Int32 PlacementSums(const PairSums& sums) {
+  int32_t lanes[2 * Int32::nlanes];
+  cv::v_store(lanes, sums.low);
+  cv::v_store(lanes + Int32::nlanes, sums.high);
+  Int32 first, second;
+  cv::v_load_deinterleave(lanes, first, second);
+  return first + second;
+}
+#else
+// A lane of placements, the two products of each pair added at once.
+using PairSums = Int32;
+inline void Clear(PairSums& sums) { sums = cv::vx_setzero_s32(); }
+inline void MultiplyAdd(PairSums& sums, const Int16& pixels, const Int16& coefficients) {
+  sums += cv::v_dotprod(pixels, coefficients);
+}
+inline Int32 PlacementSums(const PairSums& sums) { return sums; }
+#endif
+
+template <int Rows, int Groups>
+inline void ClearBlock(PairSums (&sums)[Rows][Groups]) {
+  for (int i = 0; i < Rows; ++i) {
+    for (int k = 0; k < Groups; ++k) Clear(sums[i][k]);
+  }
+}
+
 // The sums of one template row for Groups * Int32::nlanes neighbouring
 // placements in each of Rows neighbouring rows of placements, whose pair rows
 // start at `row` and rowStep values apart, one accumulator per group and row.
@@ -98,13 +139,13 @@ inline void FillBlock(Vector (&cells)[Rows][Groups], const Vector& value) {
 // of one chain of additions.
 template <int Groups, int Rows>
 inline void AccumulateRow(const int16_t* row, size_t rowStep, const uint32_t* rowPairs, int pairsPerRow,
-                          Int32 (&acc)[Rows][Groups]) {
+                          PairSums (&acc)[Rows][Groups]) {
   constexpr int pairLanes = Int16::nlanes;
   for (int p = 0; p < pairsPerRow; ++p, row += 4) {
     const Int16 coefficients = cv::v_reinterpret_as_s16(cv::vx_setall_u32(rowPairs[p]));
     for (int i = 0; i < Rows; ++i) {
       for (int k = 0; k < Groups; ++k) {
-        acc[i][k] += cv::v_dotprod(cv::vx_load(row + i * rowStep + pairLanes * k), coefficients);
+        MultiplyAdd(acc[i][k], cv::vx_load(row + i * rowStep + pairLanes * k), coefficients);
       }
     }
   }
@@ -115,15 +156,15 @@ template <int Groups, int Rows>
 struct ExactBlock {
   static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values,
                   size_t valueStep) {
-    Int32 acc[Rows][Groups];
-    FillBlock(acc, cv::vx_setzero_s32());
+    PairSums acc[Rows][Groups];
+    ClearBlock(acc);
     for (int r = 0; r < h; ++r) {
       AccumulateRow<Groups, Rows>(rows + r * rowStep, rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
     }
     // Sums of at most 256 products of bytes stay below 2^24: exact in float.
     for (int i = 0; i < Rows; ++i) {
       for (int k = 0; k < Groups; ++k)
-        cv::v_store(values + i * valueStep + Int32::nlanes * k, cv::v_cvt_f32(acc[i][k]));
+        cv::v_store(values + i * valueStep + Int32::nlanes * k, cv::v_cvt_f32(PlacementSums(acc[i][k])));
     }
   }
 };
@@ -137,11 +178,11 @@ struct RowSumBlock {
     Float32 cells[Rows][Groups];
     FillBlock(cells, cv::vx_setzero_f32());
     for (int r = 0; r < h; ++r) {
-      Int32 acc[Rows][Groups];
-      FillBlock(acc, cv::vx_setzero_s32());
+      PairSums acc[Rows][Groups];
+      ClearBlock(acc);
       AccumulateRow<Groups, Rows>(rows + r * rowStep, rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
       for (int i = 0; i < Rows; ++i) {
-        for (int k = 0; k < Groups; ++k) cells[i][k] += cv::v_cvt_f32(acc[i][k]);
+        for (int k = 0; k < Groups; ++k) cells[i][k] += cv::v_cvt_f32(PlacementSums(acc[i][k]));
       }
     }
     for (int i = 0; i < Rows; ++i) {
@@ -187,7 +228,8 @@ struct QuadExactBlock {
 // Rows of placements a whole block of four groups takes at once. With AVX2,
 // two rows, whose eight accumulators share each broadcast template pair,
 // measured faster than one; with SSE2 slower. The dot-product blocks take
-// two, which halves their broadcasts.
+// two, which halves their broadcasts; the baseline's pair sums on NEON,
+// sixteen accumulators over two rows, cost more instructions than one row.
 #if CV_AVX2 || defined(CORVINA_DOT_ACCUMULATE)
 constexpr int kWholeBlockRows = 2;
 #else
