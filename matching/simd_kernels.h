@@ -50,9 +50,12 @@ void RowCorrelation(const RowCorrelationJob& job) {
       int offset[4];
       for (int j = 0; j < 4; ++j) offset[j] = x + (j < placements ? j : placements - 1);
       Float32 cells = cv::vx_setzero_f32();
-      for (int r = 0; r < job.templRows; ++r) {
-        const uint8_t* t = job.templ + r * job.templStep;
-        const uint8_t* row = job.image + (y + r) * job.imageStep;
+      // The job's fields held in locals, the rows' pointers advanced: the
+      // compiler would otherwise read them from the job again every row.
+      const uint8_t* t = job.templ;
+      const uint8_t* row = job.image + y * job.imageStep;
+      const size_t templStep = job.templStep, imageStep = job.imageStep;
+      for (int r = 0; r < job.templRows; ++r, t += templStep, row += imageStep) {
         UInt32 s0 = cv::vx_setzero_u32(), s1 = s0, s2 = s0, s3 = s0;
         for (int c = 0; c < vectorWidth; c += lanes) {
           const UInt8 tv = cv::vx_load(t + c);
