@@ -71,8 +71,8 @@ CV_ALWAYS_INLINE cv::v_uint32 TapsAt(const uint8_t* data, size_t step, const cv:
 // The bilinear values of the lanes' tap quads at source positions fixedX,
 // fixedY in 1/32 pixel (their low five bits the fractions fx, fy), in the
 // scalar form's integer arithmetic (WarpBlend): the two row sums, below 2^15,
-// then their blend, by 16-bit multiply-adds or, where the set has a byte dot
-// product (CORVINA_DOT_ACCUMULATE), by dot products.
+// then their blend, by 16-bit multiply-adds, or by byte dot products where
+// the set has them (CORVINA_DOT_ACCUMULATE), or by 32-bit ones on NEON.
 inline cv::v_int32 BlendQuads(const cv::v_uint32& taps, const cv::v_int32& fixedX, const cv::v_int32& fixedY) {
   const cv::v_int32 full = cv::vx_setall_s32(kWarpFraction), mask = cv::vx_setall_s32(kWarpFraction - 1);
 #ifdef CORVINA_DOT_ACCUMULATE
@@ -85,6 +85,17 @@ inline cv::v_int32 BlendQuads(const cv::v_uint32& taps, const cv::v_int32& fixed
   const cv::v_int32 top = cv::v_reinterpret_as_s32(CORVINA_DOT_ACCUMULATE(bytes, cv::v_reinterpret_as_u8(upper), zero));
   const cv::v_int32 bottom =
       cv::v_reinterpret_as_s32(CORVINA_DOT_ACCUMULATE(bytes, cv::v_reinterpret_as_u8(cv::v_shl<16>(upper)), zero));
+  const cv::v_int32 fy = fixedY & mask;
+  return cv::v_shr<10>((full - fy) * top + fy * bottom + cv::vx_setall_s32(1 << 9));
+#elif CV_NEON
+  // NEON multiplies and adds 32-bit lanes in one instruction each (where
+  // its v_dotprod unzips first): every tap in a lane of its own.
+  const cv::v_int32 quads = cv::v_reinterpret_as_s32(taps), byte = cv::vx_setall_s32(0xFF);
+  const cv::v_int32 upperLeft = quads & byte, upperRight = cv::v_shr<8>(quads) & byte;
+  const cv::v_int32 lowerLeft = cv::v_shr<16>(quads) & byte;
+  const cv::v_int32 lowerRight = cv::v_reinterpret_as_s32(cv::v_shr<24>(taps));
+  const cv::v_int32 fx = fixedX & mask, left = full - fx;
+  const cv::v_int32 top = left * upperLeft + fx * upperRight, bottom = left * lowerLeft + fx * lowerRight;
   const cv::v_int32 fy = fixedY & mask;
   return cv::v_shr<10>((full - fy) * top + fy * bottom + cv::vx_setall_s32(1 << 9));
 #else
