@@ -7,7 +7,8 @@
 //
 // CASE is a pixel format, y8, y16, yuv420sp or rgb24 (Matcher_Process on a
 // frame of that format, angle 0), or rot30 / rot180 (the class API's search
-// with a rotation tolerance of that many degrees, on the 8-bit window).
+// with a rotation tolerance of that many degrees, on the 8-bit window). Exits
+// with 1 when the last call found no target, 2 for an unknown case.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +54,8 @@ tagObjectStatus StatusFor(int side) {
   return status;
 }
 
-void ProcessCalls(const cv::Mat& scene, int side, int32_t pixelFormat, int calls) {
+// Each returns whether the last call found a target.
+bool ProcessCalls(const cv::Mat& scene, int side, int32_t pixelFormat, int calls) {
   corvina_test::FrameBuffer frame(scene, pixelFormat);
   Tamsel_Matcher* handle = nullptr;
   Matcher_Create(&handle);
@@ -66,9 +68,10 @@ void ProcessCalls(const cv::Mat& scene, int side, int32_t pixelFormat, int calls
   std::printf("%d calls, %d targets, best %.3f at (%.2f, %.2f)\n", calls, output.targetCount, targets[0].score,
               targets[0].centerX, targets[0].centerY);
   Matcher_Destory(handle);
+  return output.targetCount > 0;
 }
 
-void RotatedCalls(const cv::Mat& scene, int side, double tolerance, int calls) {
+bool RotatedCalls(const cv::Mat& scene, int side, double tolerance, int calls) {
   MatcherParam param;
   param.maxTargets = 6;
   param.maxOverlap = 0.1;
@@ -83,10 +86,11 @@ void RotatedCalls(const cv::Mat& scene, int side, double tolerance, int calls) {
   for (int i = 0; i < calls; ++i) matcher.match(pixels, window, targets);
   if (targets.empty()) {
     std::printf("%d calls, no target\n", calls);
-    return;
+    return false;
   }
   std::printf("%d calls, %zu targets, best %.3f at (%.2f, %.2f), angle %.2f\n", calls, targets.size(), targets[0].score,
               targets[0].centerX, targets[0].centerY, targets[0].angle);
+  return true;
 }
 
 }  // namespace
@@ -100,14 +104,12 @@ int main(int argc, char** argv) {
   const cv::Mat scene = corvina_test::TexturedScene(kSceneSide, kSceneSide, 2024);
   for (const FormatCase& format : kFormats) {
     if (std::strcmp(name, format.name) == 0) {
-      ProcessCalls(scene, side, format.pixelFormat, calls);
-      return 0;
+      return ProcessCalls(scene, side, format.pixelFormat, calls) ? 0 : 1;
     }
   }
   for (const RotationCase& rotation : kRotations) {
     if (std::strcmp(name, rotation.name) == 0) {
-      RotatedCalls(scene, side, rotation.tolerance, calls);
-      return 0;
+      return RotatedCalls(scene, side, rotation.tolerance, calls) ? 0 : 1;
     }
   }
   std::fprintf(stderr, "unknown case %s\n", name);
