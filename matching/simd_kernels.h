@@ -93,6 +93,8 @@ inline void FillBlock(Vector (&cells)[Rows][Groups], const Vector& value) {
   }
 }
 
+#ifndef CORVINA_DOT_ACCUMULATE
+// The pair-image blocks, for the sets without a byte dot product.
 #if CV_NEON
 // Sums of products of pixel pairs with template pairs, in the two halves of
 // v_mul_expand: NEON multiplies and adds each half in one instruction
@@ -194,7 +196,7 @@ struct RowSumBlock {
   }
 };
 
-#ifdef CORVINA_DOT_ACCUMULATE
+#else
 // Whole-template sums of a block over the quad image: a lane of placements
 // per dot product of four template columns, every row's sums added in 32
 // bits. Placement x meets template quad q in the image quad x + 4 q.
@@ -307,13 +309,6 @@ void BlockKernel(const BlockImage<Value>& image, int templRows, float* result, s
   }
 }
 
-// A pair kernel: a block kernel over the pair image, two values a placement.
-template <template <int, int> class Block>
-void PairKernel(const PairCorrelationJob& job) {
-  const BlockImage<int16_t> image{job.pairs, job.pairRowStep, 2, job.templPairs, (job.templCols + 1) / 2};
-  BlockKernel<Block>(image, job.templRows, job.result, job.resultStep, job.resultRows, job.resultCols);
-}
-
 #ifdef CORVINA_DOT_ACCUMULATE
 // The exact kernel of the sets with a byte dot product, over the quad image:
 // four bytes a placement.
@@ -322,6 +317,13 @@ void ExactQuadCorrelation(const QuadCorrelationJob& job) {
   BlockKernel<QuadExactBlock>(image, job.templRows, job.result, job.resultStep, job.resultRows, job.resultCols);
 }
 #else
+// A pair kernel: a block kernel over the pair image, two values a placement.
+template <template <int, int> class Block>
+void PairKernel(const PairCorrelationJob& job) {
+  const BlockImage<int16_t> image{job.pairs, job.pairRowStep, 2, job.templPairs, (job.templCols + 1) / 2};
+  BlockKernel<Block>(image, job.templRows, job.result, job.resultStep, job.resultRows, job.resultCols);
+}
+
 void ExactCorrelation(const PairCorrelationJob& job) { PairKernel<ExactBlock>(job); }
 #endif
 
