@@ -4,7 +4,10 @@
 // Every output is vectorised across neighbouring placements: the image is
 // rewritten once as 16-bit pixel pairs (I[x], I[x+1]), so that one
 // multiply-add of pairs against a template column pair (t[c], t[c+1]) serves
-// a lane of placements at once (matching/simd_kernels.h).
+// a lane of placements at once (matching/simd_kernels.h). Where the
+// processor has a byte dot product, the image is rewritten as pixel quads
+// (I[x] .. I[x+3]) instead, so that one dot product against a template
+// column quad serves a lane of placements over four columns.
 #include <algorithm>
 
 #include <opencv2/core/hal/intrin.hpp>
@@ -44,6 +47,78 @@ void FillPairImage(const cv::Mat& image, int pairsPerRow, int16_t* pairs) {
     }
     std::fill(dst + 2 * image.cols, dst + 2 * static_cast<size_t>(pairsPerRow), 0);
   }
+}
+
+// Row r of the quad image holds (I[r][x], I[r][x+1], I[r][x+2], I[r][x+3])
+// for every x, bytes past the row zero, up to quadsPerRow quads.
+void FillQuadImage(const cv::Mat& image, int quadsPerRow, uint8_t* quads) {
+  for (int y = 0; y < image.rows; ++y) {
+    const uint8_t* src = image.ptr<uint8_t>(y);
+    uint8_t* dst = quads + static_cast<size_t>(y) * quadsPerRow * 4;
+    int x = 0;
+#if CV_SIMD128
+    // Sixteen quads a step, while the step's last byte x + 18 is a pixel of
+    // the row: the byte pairs (I[x], I[x+1]) beside the pairs (I[x+2],
+    // I[x+3]) are the quads.
+    for (; x + 19 <= image.cols; x += 16) {
+      cv::v_uint8x16 ab0, ab1, cd0, cd1;
+      cv::v_zip(cv::v_load(src + x), cv::v_load(src + x + 1), ab0, ab1);
+      cv::v_zip(cv::v_load(src + x + 2), cv::v_load(src + x + 3), cd0, cd1);
+      cv::v_uint16x8 q0, q1, q2, q3;
+      cv::v_zip(cv::v_reinterpret_as_u16(ab0), cv::v_reinterpret_as_u16(cd0), q0, q1);
+      cv::v_zip(cv::v_reinterpret_as_u16(ab1), cv::v_reinterpret_as_u16(cd1), q2, q3);
+      uint8_t* out = dst + 4 * x;
+      cv::v_store(out, cv::v_reinterpret_as_u8(q0));
+      cv::v_store(out + 16, cv::v_reinterpret_as_u8(q1));
+      cv::v_store(out + 32, cv::v_reinterpret_as_u8(q2));
+      cv::v_store(out + 48, cv::v_reinterpret_as_u8(q3));
+    }
+#endif
+    for (; x < image.cols; ++x) {
+      for (int k = 0; k < 4; ++k) dst[4 * x + k] = x + k < image.cols ? src[x + k] : 0;
+    }
+    std::fill(dst + 4 * image.cols, dst + 4 * static_cast<size_t>(quadsPerRow), 0);
+  }
+}
+
+// The column quads of `templ` (see QuadCorrelationJob), (templ.cols + 3) / 4
+// a row.
+void FillTemplateQuads(const cv::Mat& templ, uint32_t* templQuads) {
+  const int quadsPerRow = (templ.cols + 3) / 4;
+  for (int r = 0; r < templ.rows; ++r) {
+    const uint8_t* t = templ.ptr<uint8_t>(r);
+    uint32_t* rowQuads = templQuads + static_cast<size_t>(r) * quadsPerRow;
+    for (int q = 0; q < quadsPerRow; ++q) {
+      uint32_t quad = 0;
+      for (int k = 0; k < 4 && 4 * q + k < templ.cols; ++k) quad |= static_cast<uint32_t>(t[4 * q + k]) << (8 * k);
+      rowQuads[q] = quad;
+    }
+  }
+}
+
+// The quad image and the template's quads in `buffers`, as a quad kernel of
+// `block` placements reads them into `result` (already of the placements'
+// size).
+QuadCorrelationJob PrepareQuadJob(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, int block,
+                                  CorrelationBuffers& buffers) {
+  // Quads a block may read: placements up to the last block's end plus four
+  // for each template quad.
+  const int templQuadsPerRow = (templ.cols + 3) / 4;
+  const int blocks = (result.cols + block - 1) / block;
+  const int quadsPerRow = blocks * block + 4 * templQuadsPerRow;
+  uint8_t* quads = buffers.quads.Get(static_cast<size_t>(image.rows) * quadsPerRow * 4);
+  FillQuadImage(image, quadsPerRow, quads);
+  uint32_t* templQuads = buffers.templQuads.Get(static_cast<size_t>(templ.rows) * templQuadsPerRow);
+  FillTemplateQuads(templ, templQuads);
+  return QuadCorrelationJob{quads,
+                            static_cast<size_t>(quadsPerRow) * 4,
+                            templQuads,
+                            templ.rows,
+                            templ.cols,
+                            result.ptr<float>(),
+                            result.step[0] / sizeof(float),
+                            result.rows,
+                            result.cols};
 }
 
 }  // namespace
@@ -117,11 +192,15 @@ void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv:
 
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,
                            const KernelSet& kernels) {
-  if (kernels.exactCorrelation == nullptr) {
+  if (kernels.exactCorrelation == nullptr && kernels.exactQuadCorrelation == nullptr) {
     CrossCorrelateExact8uScalar(image, templ, result);
     return;
   }
   result.create(image.rows - templ.rows + 1, image.cols - templ.cols + 1, CV_32FC1);
+  if (kernels.exactQuadCorrelation != nullptr) {
+    kernels.exactQuadCorrelation(PrepareQuadJob(image, templ, result, kernels.pairBlock, buffers));
+    return;
+  }
   kernels.exactCorrelation(PreparePairJob(image, templ, nullptr, result, kernels.pairBlock, buffers));
 }
 

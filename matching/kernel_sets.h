@@ -42,6 +42,22 @@ struct PairCorrelationJob {
   int resultRows, resultCols;
 };
 
+// Raw correlation over a quad image, for sets with a byte dot product: row r
+// holds the four pixels (I[r][x], I[r][x+1], I[r][x+2], I[r][x+3]) of every
+// x, bytes past the row zero, far enough for the last block of pairBlock
+// placements to read. The template comes as its column quads
+// t[c] | t[c+1] << 8 | t[c+2] << 16 | t[c+3] << 24 row by row,
+// (templCols + 3) / 4 a row, columns past the width zero.
+struct QuadCorrelationJob {
+  const uint8_t* quads;
+  size_t quadRowStep;  // bytes per quad row
+  const uint32_t* templQuads;
+  int templRows, templCols;
+  float* result;
+  size_t resultStep;
+  int resultRows, resultCols;
+};
+
 // Raw correlation of a template over byte rows, row-sum form, for the
 // kernel that forms the pixel pairs of each row as it reads it: every row is
 // readable for kRowPairsSlack bytes past its end; the template comes as its
@@ -102,8 +118,10 @@ struct KernelSet {
   void (*rowCorrelation)(const RowCorrelationJob&) = nullptr;
   void (*pairRowCorrelation)(const PairCorrelationJob&) = nullptr;
   void (*rowPairsCorrelation)(const RowPairsJob&) = nullptr;
-  // Whole-template exact sums (templates up to 256 pixels).
+  // Whole-template exact sums (templates up to 256 pixels): one of the two
+  // forms.
   void (*exactCorrelation)(const PairCorrelationJob&) = nullptr;
+  void (*exactQuadCorrelation)(const QuadCorrelationJob&) = nullptr;
   void (*normaliseRow)(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
                        int n, float* out) = nullptr;
   void (*warp)(const WarpJob&) = nullptr;

@@ -30,24 +30,15 @@ using Int32 = cv::v_int32;
 using Float32 = cv::v_float32;
 
 #ifdef CORVINA_DOT_ACCUMULATE
-// Adds the lane sums of four accumulators to sums[0..3]: one transposition,
-// so that lane j holds a part of the j-th sum.
-inline void AddLaneSums(const UInt32& s0, const UInt32& s1, const UInt32& s2, const UInt32& s3, uint32_t (&sums)[4]) {
-  UInt32 t0, t1, t2, t3;
-  cv::v_transpose4x4(s0, s1, s2, s3, t0, t1, t2, t3);
-  uint32_t lanes[UInt32::nlanes];
-  cv::v_store(lanes, t0 + t1 + t2 + t3);
-  for (int k = 0; k < UInt32::nlanes; k += 4) {
-    for (int j = 0; j < 4; ++j) sums[j] += lanes[k + j];
-  }
-}
-
 // Byte form of the row kernel, for sets with a byte dot-product instruction
 // (CORVINA_DOT_ACCUMULATE: acc + the dot products of four neighbouring bytes
-// of a and b, per lane): every cell the float sum, in row order, of the exact
-// integer dot products of the template rows with the image rows under them.
+// of a and b, per lane, and CORVINA_LANE_SUMS: the lane sums of four vectors
+// as the four lanes of one): every cell the float sum, in row order, of the
+// exact integer dot products of the template rows with the image rows under
+// them.
 void RowCorrelation(const RowCorrelationJob& job) {
   constexpr int lanes = UInt8::nlanes;
+  static_assert(UInt32::nlanes == 4, "four placements make one vector of sums");
   const int w = job.templCols;
   const int vectorWidth = w - w % lanes;
   for (int y = 0; y < job.resultRows; ++y) {
@@ -58,30 +49,37 @@ void RowCorrelation(const RowCorrelationJob& job) {
       const int placements = job.resultCols - x < 4 ? job.resultCols - x : 4;
       int offset[4];
       for (int j = 0; j < 4; ++j) offset[j] = x + (j < placements ? j : placements - 1);
-      float cells[4] = {0.f, 0.f, 0.f, 0.f};
-      for (int r = 0; r < job.templRows; ++r) {
-        const uint8_t* t = job.templ + r * job.templStep;
-        const uint8_t* row = job.image + (y + r) * job.imageStep;
-        uint32_t sums[4] = {0, 0, 0, 0};
-        if (vectorWidth > 0) {
-          UInt32 s0 = cv::vx_setzero_u32(), s1 = s0, s2 = s0, s3 = s0;
-          for (int c = 0; c < vectorWidth; c += lanes) {
-            const UInt8 tv = cv::vx_load(t + c);
-            s0 = CORVINA_DOT_ACCUMULATE(tv, cv::vx_load(row + offset[0] + c), s0);
-            s1 = CORVINA_DOT_ACCUMULATE(tv, cv::vx_load(row + offset[1] + c), s1);
-            s2 = CORVINA_DOT_ACCUMULATE(tv, cv::vx_load(row + offset[2] + c), s2);
-            s3 = CORVINA_DOT_ACCUMULATE(tv, cv::vx_load(row + offset[3] + c), s3);
-          }
-          AddLaneSums(s0, s1, s2, s3, sums);
+      Float32 cells = cv::vx_setzero_f32();
+      // The job's fields held in locals, the rows' pointers advanced: the
+      // compiler would otherwise read them from the job again every row.
+      const uint8_t* t = job.templ;
+      const uint8_t* row = job.image + y * job.imageStep;
+      const size_t templStep = job.templStep, imageStep = job.imageStep;
+      for (int r = 0; r < job.templRows; ++r, t += templStep, row += imageStep) {
+        UInt32 s0 = cv::vx_setzero_u32(), s1 = s0, s2 = s0, s3 = s0;
+        for (int c = 0; c < vectorWidth; c += lanes) {
+          const UInt8 tv = cv::vx_load(t + c);
+          s0 = CORVINA_DOT_ACCUMULATE(tv, cv::vx_load(row + offset[0] + c), s0);
+          s1 = CORVINA_DOT_ACCUMULATE(tv, cv::vx_load(row + offset[1] + c), s1);
+          s2 = CORVINA_DOT_ACCUMULATE(tv, cv::vx_load(row + offset[2] + c), s2);
+          s3 = CORVINA_DOT_ACCUMULATE(tv, cv::vx_load(row + offset[3] + c), s3);
         }
+        UInt32 sums = CORVINA_LANE_SUMS(s0, s1, s2, s3);
         if (vectorWidth < w) {
+          uint32_t lanesums[4];
+          cv::v_store(lanesums, sums);
           for (int j = 0; j < 4; ++j) {
-            sums[j] += DotRow8uScalar(t + vectorWidth, row + offset[j] + vectorWidth, w - vectorWidth);
+            lanesums[j] += DotRow8uScalar(t + vectorWidth, row + offset[j] + vectorWidth, w - vectorWidth);
           }
+          sums = cv::vx_load(lanesums);
         }
-        for (int j = 0; j < 4; ++j) cells[j] += static_cast<float>(sums[j]);
+        // Row sums of templates up to kRowCorrelationMaxWidth wide stay below
+        // 2^31: their signed conversion is the unsigned one.
+        cells += cv::v_cvt_f32(cv::v_reinterpret_as_s32(sums));
       }
-      for (int j = 0; j < placements; ++j) out[x + j] = cells[j];
+      float values[4];
+      cv::v_store(values, cells);
+      for (int j = 0; j < placements; ++j) out[x + j] = values[j];
     }
   }
 }
@@ -95,6 +93,49 @@ inline void FillBlock(Vector (&cells)[Rows][Groups], const Vector& value) {
   }
 }
 
+#ifndef CORVINA_DOT_ACCUMULATE
+// The pair-image blocks, for the sets without a byte dot product.
+#if CV_NEON
+// Sums of products of pixel pairs with template pairs, in the two halves of
+// v_mul_expand: NEON multiplies and adds each half in one instruction
+// (smlal, smlal2), where its v_dotprod unzips the pairs first. Lanes 2j and
+// 2j + 1 of the halves in turn hold the two columns of placement j.
+struct PairSums {
+  Int32 low, high;
+};
+inline void Clear(PairSums& sums) { sums.low = sums.high = cv::vx_setzero_s32(); }
+inline void MultiplyAdd(PairSums& sums, const Int16& pixels, const Int16& coefficients) {
+  Int32 low, high;
+  cv::v_mul_expand(pixels, coefficients, low, high);
+  sums.low += low;
+  sums.high += high;
+}
+// The sums of each placement: its two columns added.
+inline Int32 PlacementSums(const PairSums& sums) {
+  int32_t lanes[2 * Int32::nlanes];
+  cv::v_store(lanes, sums.low);
+  cv::v_store(lanes + Int32::nlanes, sums.high);
+  Int32 first, second;
+  cv::v_load_deinterleave(lanes, first, second);
+  return first + second;
+}
+#else
+// A lane of placements, the two products of each pair added at once.
+using PairSums = Int32;
+inline void Clear(PairSums& sums) { sums = cv::vx_setzero_s32(); }
+inline void MultiplyAdd(PairSums& sums, const Int16& pixels, const Int16& coefficients) {
+  sums += cv::v_dotprod(pixels, coefficients);
+}
+inline Int32 PlacementSums(const PairSums& sums) { return sums; }
+#endif
+
+template <int Rows, int Groups>
+inline void ClearBlock(PairSums (&sums)[Rows][Groups]) {
+  for (int i = 0; i < Rows; ++i) {
+    for (int k = 0; k < Groups; ++k) Clear(sums[i][k]);
+  }
+}
+
 // The sums of one template row for Groups * Int32::nlanes neighbouring
 // placements in each of Rows neighbouring rows of placements, whose pair rows
 // start at `row` and rowStep values apart, one accumulator per group and row.
@@ -103,13 +144,13 @@ inline void FillBlock(Vector (&cells)[Rows][Groups], const Vector& value) {
 // of one chain of additions.
 template <int Groups, int Rows>
 inline void AccumulateRow(const int16_t* row, size_t rowStep, const uint32_t* rowPairs, int pairsPerRow,
-                          Int32 (&acc)[Rows][Groups]) {
+                          PairSums (&acc)[Rows][Groups]) {
   constexpr int pairLanes = Int16::nlanes;
   for (int p = 0; p < pairsPerRow; ++p, row += 4) {
     const Int16 coefficients = cv::v_reinterpret_as_s16(cv::vx_setall_u32(rowPairs[p]));
     for (int i = 0; i < Rows; ++i) {
       for (int k = 0; k < Groups; ++k) {
-        acc[i][k] += cv::v_dotprod(cv::vx_load(row + i * rowStep + pairLanes * k), coefficients);
+        MultiplyAdd(acc[i][k], cv::vx_load(row + i * rowStep + pairLanes * k), coefficients);
       }
     }
   }
@@ -120,15 +161,15 @@ template <int Groups, int Rows>
 struct ExactBlock {
   static void Run(const int16_t* rows, size_t rowStep, const uint32_t* pairs, int pairsPerRow, int h, float* values,
                   size_t valueStep) {
-    Int32 acc[Rows][Groups];
-    FillBlock(acc, cv::vx_setzero_s32());
+    PairSums acc[Rows][Groups];
+    ClearBlock(acc);
     for (int r = 0; r < h; ++r) {
       AccumulateRow<Groups, Rows>(rows + r * rowStep, rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
     }
     // Sums of at most 256 products of bytes stay below 2^24: exact in float.
     for (int i = 0; i < Rows; ++i) {
       for (int k = 0; k < Groups; ++k)
-        cv::v_store(values + i * valueStep + Int32::nlanes * k, cv::v_cvt_f32(acc[i][k]));
+        cv::v_store(values + i * valueStep + Int32::nlanes * k, cv::v_cvt_f32(PlacementSums(acc[i][k])));
     }
   }
 };
@@ -142,11 +183,11 @@ struct RowSumBlock {
     Float32 cells[Rows][Groups];
     FillBlock(cells, cv::vx_setzero_f32());
     for (int r = 0; r < h; ++r) {
-      Int32 acc[Rows][Groups];
-      FillBlock(acc, cv::vx_setzero_s32());
+      PairSums acc[Rows][Groups];
+      ClearBlock(acc);
       AccumulateRow<Groups, Rows>(rows + r * rowStep, rowStep, pairs + r * pairsPerRow, pairsPerRow, acc);
       for (int i = 0; i < Rows; ++i) {
-        for (int k = 0; k < Groups; ++k) cells[i][k] += cv::v_cvt_f32(acc[i][k]);
+        for (int k = 0; k < Groups; ++k) cells[i][k] += cv::v_cvt_f32(PlacementSums(acc[i][k]));
       }
     }
     for (int i = 0; i < Rows; ++i) {
@@ -155,70 +196,136 @@ struct RowSumBlock {
   }
 };
 
-// Block<Groups, Rows> for a block of `groups` groups and `rows` rows of
-// placements (groups * rows at most 4, or kWholeBlockRows of four groups).
-template <template <int, int> class Block>
-void RunBlock(int groups, int rows, const int16_t* pairs, size_t pairRowStep, const uint32_t* templPairs,
-              int pairsPerRow, int h, float* values, size_t valueStep) {
-  switch (groups * 4 + rows) {
-#if CV_AVX2
-    case 4 * 4 + 2: Block<4, 2>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
-#endif
-    case 4 * 1 + 1: Block<1, 1>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
-    case 4 * 1 + 2: Block<1, 2>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
-    case 4 * 1 + 3: Block<1, 3>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
-    case 4 * 1 + 4: Block<1, 4>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
-    case 4 * 2 + 1: Block<2, 1>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
-    case 4 * 2 + 2: Block<2, 2>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
-    case 4 * 3 + 1: Block<3, 1>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
-    default: Block<4, 1>::Run(pairs, pairRowStep, templPairs, pairsPerRow, h, values, valueStep); break;
+#else
+// Whole-template sums of a block over the quad image: a lane of placements
+// per dot product of four template columns, every row's sums added in 32
+// bits. Placement x meets template quad q in the image quad x + 4 q.
+template <int Groups, int Rows>
+struct QuadExactBlock {
+  static void Run(const uint8_t* rows, size_t rowStep, const uint32_t* quads, int quadsPerRow, int h, float* values,
+                  size_t valueStep) {
+    constexpr int groupBytes = 4 * UInt32::nlanes;
+    UInt32 acc[Rows][Groups];
+    FillBlock(acc, cv::vx_setzero_u32());
+    for (int r = 0; r < h; ++r) {
+      const uint8_t* row = rows + r * rowStep;
+      const uint32_t* rowQuads = quads + r * quadsPerRow;
+      for (int q = 0; q < quadsPerRow; ++q, row += groupBytes) {
+        const UInt8 coefficients = cv::v_reinterpret_as_u8(cv::vx_setall_u32(rowQuads[q]));
+        for (int i = 0; i < Rows; ++i) {
+          for (int k = 0; k < Groups; ++k) {
+            acc[i][k] =
+                CORVINA_DOT_ACCUMULATE(cv::vx_load(row + i * rowStep + groupBytes * k), coefficients, acc[i][k]);
+          }
+        }
+      }
+    }
+    // Sums of at most 256 products of bytes stay below 2^24: exact in float.
+    for (int i = 0; i < Rows; ++i) {
+      for (int k = 0; k < Groups; ++k) {
+        cv::v_store(values + i * valueStep + UInt32::nlanes * k, cv::v_cvt_f32(cv::v_reinterpret_as_s32(acc[i][k])));
+      }
+    }
   }
-}
+};
+#endif
 
 // Rows of placements a whole block of four groups takes at once. With AVX2,
 // two rows, whose eight accumulators share each broadcast template pair,
-// measured faster than one; with SSE2 slower.
-#if CV_AVX2
+// measured faster than one; with SSE2 slower. The dot-product blocks take
+// two, which halves their broadcasts; the baseline's pair sums on NEON,
+// sixteen accumulators over two rows, cost more instructions than one row.
+#if CV_AVX2 || defined(CORVINA_DOT_ACCUMULATE)
 constexpr int kWholeBlockRows = 2;
 #else
 constexpr int kWholeBlockRows = 1;
 #endif
 
-// A pair kernel: blocks of 4 * Int32::nlanes placements, the last one of a
+// An image as the block kernels read it: the values of placement x of row y
+// start at data + y rowStep + perPlacement x, and the template's
+// coefficients come `perRow` a row.
+template <typename Value>
+struct BlockImage {
+  const Value* data;
+  size_t rowStep;
+  int perPlacement;
+  const uint32_t* coefficients;
+  int perRow;
+};
+
+// Block<Groups, Rows> for a block of `groups` groups and `rows` rows of
+// placements (groups * rows at most 4, or kWholeBlockRows of four groups).
+template <template <int, int> class Block, typename Value>
+void RunBlock(int groups, int rows, const Value* start, const BlockImage<Value>& image, int h, float* values,
+              size_t valueStep) {
+  const size_t step = image.rowStep;
+  const uint32_t* c = image.coefficients;
+  const int n = image.perRow;
+  switch (groups * 4 + rows) {
+#if CV_AVX2 || defined(CORVINA_DOT_ACCUMULATE)
+    case 4 * 4 + 2: Block<4, 2>::Run(start, step, c, n, h, values, valueStep); break;
+#endif
+    case 4 * 1 + 1: Block<1, 1>::Run(start, step, c, n, h, values, valueStep); break;
+    case 4 * 1 + 2: Block<1, 2>::Run(start, step, c, n, h, values, valueStep); break;
+    case 4 * 1 + 3: Block<1, 3>::Run(start, step, c, n, h, values, valueStep); break;
+    case 4 * 1 + 4: Block<1, 4>::Run(start, step, c, n, h, values, valueStep); break;
+    case 4 * 2 + 1: Block<2, 1>::Run(start, step, c, n, h, values, valueStep); break;
+    case 4 * 2 + 2: Block<2, 2>::Run(start, step, c, n, h, values, valueStep); break;
+    case 4 * 3 + 1: Block<3, 1>::Run(start, step, c, n, h, values, valueStep); break;
+    default: Block<4, 1>::Run(start, step, c, n, h, values, valueStep); break;
+  }
+}
+
+// A block kernel: blocks of 4 * Int32::nlanes placements, the last one of a
 // row computing only the groups it needs. A whole block takes
 // kWholeBlockRows rows of placements at once; a block of fewer groups takes
 // as many rows as keep four accumulators busy: the whole of a map no wider
 // than one group (the refinement's), the last block of a wider one.
-template <template <int, int> class Block>
-void PairKernel(const PairCorrelationJob& job) {
+template <template <int, int> class Block, typename Value>
+void BlockKernel(const BlockImage<Value>& image, int templRows, float* result, size_t resultStep, int resultRows,
+                 int resultCols) {
   constexpr int group = Int32::nlanes;
   constexpr int block = 4 * group;
-  const int pairsPerRow = (job.templCols + 1) / 2;
   float values[4 * block];
-  for (int x = 0; x < job.resultCols; x += block) {
-    const int left = job.resultCols - x;
+  for (int x = 0; x < resultCols; x += block) {
+    const int left = resultCols - x;
     const int groups = (left < block ? left + group - 1 : block) / group;
     const int count = left < block ? left : block;
     const int rowsPerStep = count == block ? kWholeBlockRows : 4 / groups;
-    for (int y = 0; y < job.resultRows; y += rowsPerStep) {
-      const int rows = job.resultRows - y < rowsPerStep ? job.resultRows - y : rowsPerStep;
-      const int16_t* pairs = job.pairs + y * job.pairRowStep + 2 * static_cast<size_t>(x);
-      float* out = job.result + y * job.resultStep + x;
+    for (int y = 0; y < resultRows; y += rowsPerStep) {
+      const int rows = resultRows - y < rowsPerStep ? resultRows - y : rowsPerStep;
+      const Value* start = image.data + y * image.rowStep + image.perPlacement * static_cast<size_t>(x);
+      float* out = result + y * resultStep + x;
       if (count == block) {
         // Whole blocks are stored in place.
-        RunBlock<Block>(groups, rows, pairs, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, out,
-                        job.resultStep);
+        RunBlock<Block>(groups, rows, start, image, templRows, out, resultStep);
         continue;
       }
-      RunBlock<Block>(groups, rows, pairs, job.pairRowStep, job.templPairs, pairsPerRow, job.templRows, values, block);
+      RunBlock<Block>(groups, rows, start, image, templRows, values, block);
       for (int i = 0; i < rows; ++i) {
-        for (int j = 0; j < count; ++j) out[i * job.resultStep + j] = values[i * block + j];
+        for (int j = 0; j < count; ++j) out[i * resultStep + j] = values[i * block + j];
       }
     }
   }
 }
 
+#ifdef CORVINA_DOT_ACCUMULATE
+// The exact kernel of the sets with a byte dot product, over the quad image:
+// four bytes a placement.
+void ExactQuadCorrelation(const QuadCorrelationJob& job) {
+  const BlockImage<uint8_t> image{job.quads, job.quadRowStep, 4, job.templQuads, (job.templCols + 3) / 4};
+  BlockKernel<QuadExactBlock>(image, job.templRows, job.result, job.resultStep, job.resultRows, job.resultCols);
+}
+#else
+// A pair kernel: a block kernel over the pair image, two values a placement.
+template <template <int, int> class Block>
+void PairKernel(const PairCorrelationJob& job) {
+  const BlockImage<int16_t> image{job.pairs, job.pairRowStep, 2, job.templPairs, (job.templCols + 1) / 2};
+  BlockKernel<Block>(image, job.templRows, job.result, job.resultStep, job.resultRows, job.resultCols);
+}
+
 void ExactCorrelation(const PairCorrelationJob& job) { PairKernel<ExactBlock>(job); }
+#endif
 
 #if !CV_AVX2 && !defined(CORVINA_DOT_ACCUMULATE)
 // The row-sum kernel of the sets without AVX2, over the pair image: a map
@@ -366,7 +473,11 @@ KernelSet Kernels() {
 #else
   set.pairRowCorrelation = PairRowCorrelation;
 #endif
+#ifdef CORVINA_DOT_ACCUMULATE
+  set.exactQuadCorrelation = ExactQuadCorrelation;
+#else
   set.exactCorrelation = ExactCorrelation;
+#endif
   set.warp = Warp;
 #endif
 #if CV_SIMD_64F

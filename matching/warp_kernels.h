@@ -71,9 +71,34 @@ CV_ALWAYS_INLINE cv::v_uint32 TapsAt(const uint8_t* data, size_t step, const cv:
 // The bilinear values of the lanes' tap quads at source positions fixedX,
 // fixedY in 1/32 pixel (their low five bits the fractions fx, fy), in the
 // scalar form's integer arithmetic (WarpBlend): the two row sums, below 2^15,
-// then their blend, by 16-bit multiply-adds.
+// then their blend, by 16-bit multiply-adds, or by byte dot products where
+// the set has them (CORVINA_DOT_ACCUMULATE), or by 32-bit ones on NEON.
 inline cv::v_int32 BlendQuads(const cv::v_uint32& taps, const cv::v_int32& fixedX, const cv::v_int32& fixedY) {
   const cv::v_int32 full = cv::vx_setall_s32(kWarpFraction), mask = cv::vx_setall_s32(kWarpFraction - 1);
+#ifdef CORVINA_DOT_ACCUMULATE
+  // Each quad against the bytes (32 - fx, fx, 0, 0) and (0, 0, 32 - fx, fx):
+  // one byte dot product a row sum, and their blend in 32-bit lanes.
+  const cv::v_int32 fx = fixedX & mask;
+  const cv::v_uint32 upper = cv::v_reinterpret_as_u32((full - fx) | cv::v_shl<8>(fx));
+  const cv::v_uint8 bytes = cv::v_reinterpret_as_u8(taps);
+  const cv::v_uint32 zero = cv::vx_setzero_u32();
+  const cv::v_int32 top = cv::v_reinterpret_as_s32(CORVINA_DOT_ACCUMULATE(bytes, cv::v_reinterpret_as_u8(upper), zero));
+  const cv::v_int32 bottom =
+      cv::v_reinterpret_as_s32(CORVINA_DOT_ACCUMULATE(bytes, cv::v_reinterpret_as_u8(cv::v_shl<16>(upper)), zero));
+  const cv::v_int32 fy = fixedY & mask;
+  return cv::v_shr<10>((full - fy) * top + fy * bottom + cv::vx_setall_s32(1 << 9));
+#elif CV_NEON
+  // NEON multiplies and adds 32-bit lanes in one instruction each (where
+  // its v_dotprod unzips first): every tap in a lane of its own.
+  const cv::v_int32 quads = cv::v_reinterpret_as_s32(taps), byte = cv::vx_setall_s32(0xFF);
+  const cv::v_int32 upperLeft = quads & byte, upperRight = cv::v_shr<8>(quads) & byte;
+  const cv::v_int32 lowerLeft = cv::v_shr<16>(quads) & byte;
+  const cv::v_int32 lowerRight = cv::v_reinterpret_as_s32(cv::v_shr<24>(taps));
+  const cv::v_int32 fx = fixedX & mask, left = full - fx;
+  const cv::v_int32 top = left * upperLeft + fx * upperRight, bottom = left * lowerLeft + fx * lowerRight;
+  const cv::v_int32 fy = fixedY & mask;
+  return cv::v_shr<10>((full - fy) * top + fy * bottom + cv::vx_setall_s32(1 << 9));
+#else
   cv::v_int16 rows;
 #if CV_AVX2
   // Each quad against the bytes (32 - fx, fx, 32 - fx, fx), that is
@@ -98,6 +123,7 @@ inline cv::v_int32 BlendQuads(const cv::v_uint32& taps, const cv::v_int32& fixed
   const cv::v_int32 fy = fixedY & mask;
   const cv::v_int16 weightsY = cv::v_reinterpret_as_s16((full - fy) | cv::v_shl<16>(fy));
   return cv::v_shr<10>(cv::v_dotprod(rows, weightsY) + cv::vx_setall_s32(1 << 9));
+#endif
 }
 
 // One row of the warp, cv::v_int32::nlanes pixels a step, from the source's

@@ -48,6 +48,8 @@ struct CorrelationBuffers {
   WorkBuffer<uint32_t> columns;     // column sums and square sums under a strip of placements
   WorkBuffer<int16_t> pairs;        // pixel-pair image of the pair-image kernels
   WorkBuffer<uint32_t> templPairs;  // the template's column pairs
+  WorkBuffer<uint8_t> quads;        // pixel-quad image of the quad kernels
+  WorkBuffer<uint32_t> templQuads;  // the template's column quads
   WorkBuffer<const uint8_t*> rows;  // image rows as the row-pairs kernel reads them
   WorkBuffer<uint8_t> lastRows;     // copies of the last rows with the slack that kernel reads
 
@@ -57,6 +59,8 @@ struct CorrelationBuffers {
     columns.Trim();
     pairs.Trim();
     templPairs.Trim();
+    quads.Trim();
+    templQuads.Trim();
     rows.Trim();
     lastRows.Trim();
   }
@@ -71,7 +75,7 @@ struct CorrelationBuffers {
   }
   size_t BytesHeld() const {
     return sum.BytesHeld() + sqsum.BytesHeld() + columns.BytesHeld() + pairs.BytesHeld() + templPairs.BytesHeld() +
-           rows.BytesHeld() + lastRows.BytesHeld();
+           quads.BytesHeld() + templQuads.BytesHeld() + rows.BytesHeld() + lastRows.BytesHeld();
   }
 };
 

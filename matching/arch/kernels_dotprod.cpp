@@ -1,7 +1,9 @@
-// The row kernel with the Armv8.2 dot-product instructions, for aarch64
-// processors that have them. This file alone is built with +dotprod;
+// The correlation kernels with the Armv8.2 dot-product instructions, for
+// aarch64 processors that have them. This file alone is built with +dotprod;
 // OpenCV's universal intrinsics do not use those instructions themselves, so
-// the row kernel's multiply-accumulate is given to it here.
+// the kernels' multiply-accumulate is given to them here, with the pairwise
+// additions that gather four vectors' lane sums in three instructions (the
+// universal intrinsics have them for floats only).
 #define CV_CPU_DISPATCH_MODE NEON_DOTPROD
 #include <arm_neon.h>
 
@@ -13,11 +15,16 @@ namespace {
 inline cv::v_uint32x4 DotAccumulateNeon(const cv::v_uint8x16& a, const cv::v_uint8x16& b, const cv::v_uint32x4& acc) {
   return cv::v_uint32x4(vdotq_u32(acc.val, a.val, b.val));
 }
+inline cv::v_uint32x4 LaneSumsNeon(const cv::v_uint32x4& s0, const cv::v_uint32x4& s1, const cv::v_uint32x4& s2,
+                                   const cv::v_uint32x4& s3) {
+  return cv::v_uint32x4(vpaddq_u32(vpaddq_u32(s0.val, s1.val), vpaddq_u32(s2.val, s3.val)));
+}
 }  // namespace
 }  // namespace dotprod
 }  // namespace templateMatching
 
 #define CORVINA_DOT_ACCUMULATE DotAccumulateNeon
+#define CORVINA_LANE_SUMS LaneSumsNeon
 #define CORVINA_KERNEL_NAMESPACE dotprod
 #include "matching/pyramid_kernels.h"
 #include "matching/simd_kernels.h"

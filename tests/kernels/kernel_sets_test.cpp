@@ -27,7 +27,7 @@ TEST(KernelSets, TheWidestAvailableSetIsTheActiveOne) {
     const int rowForms =
         (set.rowCorrelation != nullptr) + (set.pairRowCorrelation != nullptr) + (set.rowPairsCorrelation != nullptr);
     EXPECT_EQ(rowForms, 1) << set.name;
-    EXPECT_NE(set.exactCorrelation, nullptr) << set.name;
+    EXPECT_EQ((set.exactCorrelation != nullptr) + (set.exactQuadCorrelation != nullptr), 1) << set.name;
     EXPECT_NE(set.warp, nullptr) << set.name;
     EXPECT_NE(set.normaliseRow, nullptr) << set.name;
   }
@@ -121,6 +121,32 @@ TEST(KernelSets, ExactKernelEqualsTheScalarReference) {
             << set.name << " " << tw << "x" << th << " in " << image.size();
       }
     }
+  }
+}
+
+TEST(KernelSets, ExactKernelKeepsTheLargestSumsExact) {
+  // Templates of the largest area, bright pixels over bright images: sums
+  // up to 256 * 255 * 255, just below 2^24, over maps of whole blocks of two
+  // rows with an odd row left, and the tall and wide shapes of that area.
+  const cv::Size templates[] = {{16, 16}, {8, 32}, {32, 8}, {256, 1}, {1, 256}};
+  cv::RNG rng(75);
+  for (const KernelSet& set : AvailableKernelSets()) {
+    CorrelationBuffers buffers;
+    for (const cv::Size& size : templates) {
+      SCOPED_TRACE(testing::Message() << set.name << ", " << size);
+      const cv::Mat templ = RandomImage(size.height, size.width, rng, 240, 256);
+      const cv::Mat image = RandomImage(size.height + 6, size.width + 36, rng, 240, 256);
+      cv::Mat ours, scalar;
+      CrossCorrelateExact8u(image, templ, ours, buffers, set);
+      CrossCorrelateExact8uScalar(image, templ, scalar);
+      ASSERT_EQ(ours.size(), scalar.size());
+      EXPECT_EQ(std::memcmp(ours.data, scalar.data, ours.total() * sizeof(float)), 0);
+    }
+    // All pixels 255: every cell is the largest sum itself.
+    const cv::Mat white(40, 40, CV_8UC1, cv::Scalar(255));
+    cv::Mat ours;
+    CrossCorrelateExact8u(white, white(cv::Rect(0, 0, 16, 16)).clone(), ours, buffers, set);
+    EXPECT_EQ(cv::countNonZero(ours != 256.f * 255 * 255), 0) << set.name;
   }
 }
 
