@@ -7,8 +7,9 @@
 #include "target_results.h"
 
 PYBIND11_MODULE(corvina, module) {
-  module.doc() = "Template matching for video trackers: corvina.Matcher tracks through frames, corvina.match "
-                 "searches one image.";
+  module.doc() =
+      "Template matching for video trackers: corvina.Matcher tracks through frames, corvina.match "
+      "searches one image.";
   module.attr("__version__") = CORVINA_VERSION;
   corvina_python::DefineTargetTypes(module);
   corvina_python::DefineMatcher(module);

@@ -36,7 +36,8 @@ tagRect32S TemplateRectOf(const py::object& rect, const _qv_video_frame_s& frame
   const std::vector<py::object> items = FourItems(rect, kExpected);
   int32_t values[4];
   for (int i = 0; i < 4; ++i) {
-    if (!PyIndex_Check(items[i].ptr())) throw py::type_error(std::string(kExpected) + ", got " + py::repr(rect).cast<std::string>());
+    if (!PyIndex_Check(items[i].ptr()))
+      throw py::type_error(std::string(kExpected) + ", got " + py::repr(rect).cast<std::string>());
     const py::object integer = py::reinterpret_steal<py::object>(PyNumber_Index(items[i].ptr()));
     if (!integer) throw py::error_already_set();
     int overflow = 0;

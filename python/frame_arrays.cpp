@@ -100,8 +100,8 @@ FrameArray FrameFromArray(const py::object& object, const py::object& formatName
   const py::ssize_t rank = layout == Layout::kRgb24 ? 3 : 2;
   const py::ssize_t bytes = layout == Layout::kY16 ? 2 : 1;
   if (array.ndim() != rank || (rank == 3 && array.shape(2) != 3) || !HasUnsignedDtype(array, bytes)) {
-    throw py::type_error(std::string(format.empty() ? kAnyFrame : ExpectedOf(layout)) + "; got " +
-                         DtypeText(array) + " of shape " + ShapeText(array));
+    throw py::type_error(std::string(format.empty() ? kAnyFrame : ExpectedOf(layout)) + "; got " + DtypeText(array) +
+                         " of shape " + ShapeText(array));
   }
   py::ssize_t rows = array.shape(0);
   const py::ssize_t cols = array.shape(1);

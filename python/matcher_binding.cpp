@@ -90,20 +90,21 @@ class Matcher {
 }  // namespace
 
 void DefineMatcher(py::module_& module) {
-  py::class_<Matcher> matcher(module, "Matcher", R"(A matcher of the exported operations, as a tracking application uses it.
+  py::class_<Matcher> matcher(module, "Matcher",
+                              R"(A matcher of the exported operations, as a tracking application uses it.
 
 Learn a template with set_template, then search each frame around the
 tracked object's status with process. Settings are fixed when the matcher is
 made; see the settings property. Threads may share a matcher: calls on it
 run one at a time, and the GIL is released while one runs.)");
   WithSettingArguments([&](auto... settingArguments) {
-    matcher.def(py::init([](py::object tolerance, py::object maxTargets, py::object minScore, py::object maxOverlap,
-                            py::object minArea, py::object subpixel, py::object threads) {
-                  return new Matcher(
-                      SettingArguments{tolerance, maxTargets, minScore, maxOverlap, minArea, subpixel, threads});
-                }),
-                py::kw_only(), settingArguments...,
-                R"(Makes a matcher with these settings (ValueError names one out of its range):
+    matcher.def(
+        py::init([](py::object tolerance, py::object maxTargets, py::object minScore, py::object maxOverlap,
+                    py::object minArea, py::object subpixel, py::object threads) {
+          return new Matcher(SettingArguments{tolerance, maxTargets, minScore, maxOverlap, minArea, subpixel, threads});
+        }),
+        py::kw_only(), settingArguments...,
+        R"(Makes a matcher with these settings (ValueError names one out of its range):
 
 tolerance    0 .. 180   degrees either way the search turns; 0 searches angle 0 only
 max_targets  1 .. 256   most targets one process call returns

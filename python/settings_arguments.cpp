@@ -1,7 +1,7 @@
 #include "settings_arguments.h"
 
-#include <charconv>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -117,7 +117,8 @@ void RaiseRefusedSettings(const tagMatcherSettings& settings, const SettingArgum
     tagMatcherSettings single = defaults;
     std::memcpy(reinterpret_cast<char*>(&single) + field.offset,
                 reinterpret_cast<const char*>(&settings) + field.offset, 4);
-    if (templateMatching::ConfigureMatcher(probe, single) != MATCHER_OK) RaiseOutOfRange(field, arguments.*field.argument);
+    if (templateMatching::ConfigureMatcher(probe, single) != MATCHER_OK)
+      RaiseOutOfRange(field, arguments.*field.argument);
   }
   throw py::value_error("the library refuses these settings together");
 }

@@ -35,18 +35,21 @@ std::vector<uint8_t> ReadFile(const char* path, size_t expected) {
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) Fail(std::string("cannot open ") + path);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (bytes.size() != expected) Fail(std::string(path) + " does not hold the frame's " + std::to_string(expected) + " bytes");
+  if (bytes.size() != expected)
+    Fail(std::string(path) + " does not hold the frame's " + std::to_string(expected) + " bytes");
   return bytes;
 }
 
 struct Format {
   const char* name;
   int32_t code;
-  int bytesPerPixel;  // of plane 0
+  int bytesPerPixel;   // of plane 0
   int chromaRowsPer2;  // NV12: one chroma row for two luma rows
 };
-const Format kFormats[] = {
-    {"y8", PIXEL_FMT_Y8, 1, 0}, {"y16", PIXEL_FMT_Y16, 2, 0}, {"rgb24", PIXEL_FMT_RGB24, 3, 0}, {"nv12", PIXEL_FMT_YUV420SP, 1, 1}};
+const Format kFormats[] = {{"y8", PIXEL_FMT_Y8, 1, 0},
+                           {"y16", PIXEL_FMT_Y16, 2, 0},
+                           {"rgb24", PIXEL_FMT_RGB24, 3, 0},
+                           {"nv12", PIXEL_FMT_YUV420SP, 1, 1}};
 
 _qv_video_frame_s FrameOf(const Format& format, int width, int height, const std::vector<uint8_t>& bytes) {
   _qv_video_frame_s frame;
