@@ -1,10 +1,10 @@
 #include "settings_arguments.h"
 
 #include <cfloat>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 #include <corvina/matcher_param.h>
@@ -83,15 +83,6 @@ int32_t IntegerOf(const SettingArguments& arguments, py::object SettingArguments
   return static_cast<int32_t>(wide);
 }
 
-// The float the caller meant: the shortest decimal that reads back as it.
-double DecimalOf(float value) {
-  char text[32];
-  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
-  double decimal = value;
-  std::from_chars(text, written.ptr, decimal);
-  return decimal;
-}
-
 }  // namespace
 
 tagMatcherSettings SettingsFromArguments(const SettingArguments& arguments) {
@@ -124,14 +115,22 @@ void RaiseRefusedSettings(const tagMatcherSettings& settings, const SettingArgum
 }
 
 py::dict DictOfSettings(const tagMatcherSettings& settings) {
+  // A matcher of the class API configured with the record holds each float
+  // setting as the shortest decimal that gives back the float: 0.1, not
+  // 0.100000001490116.
+  templateMatching::PatternMatcher configured{templateMatching::MatcherParam{}};
+  if (templateMatching::ConfigureMatcher(configured, settings) != MATCHER_OK) {
+    throw std::logic_error("the library refuses the settings it reported");
+  }
+  const templateMatching::MatcherParam& param = configured.param;
   py::dict dict;
-  dict["tolerance"] = DecimalOf(settings.toleranceAngle);
-  dict["max_targets"] = settings.maxTargets;
-  dict["min_score"] = DecimalOf(settings.minScore);
-  dict["max_overlap"] = DecimalOf(settings.maxOverlap);
-  dict["min_area"] = DecimalOf(settings.minReducedArea);
-  dict["subpixel"] = settings.subPixel != 0;
-  dict["threads"] = settings.searchThreads;
+  dict["tolerance"] = param.toleranceAngle;
+  dict["max_targets"] = param.maxTargets;
+  dict["min_score"] = param.minScore;
+  dict["max_overlap"] = param.maxOverlap;
+  dict["min_area"] = param.minReducedArea;
+  dict["subpixel"] = configured.useSubPixel;
+  dict["threads"] = configured.searchThreads();
   return dict;
 }
 

@@ -38,7 +38,7 @@ tagMatcherSettings SettingsFromArguments(const SettingArguments& arguments);
 
 // The record as a dict of the same keyword names, so that
 // Matcher(**matcher.settings) makes a matcher with the same settings. Each
-// float is the shortest decimal that the library's float reads back as.
+// float is the shortest decimal that gives back the record's float.
 pybind11::dict DictOfSettings(const tagMatcherSettings& settings);
 
 }  // namespace corvina_python

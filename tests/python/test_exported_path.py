@@ -121,3 +121,13 @@ def test_a_contiguous_frame_is_read_in_place_and_a_view_copied_once():
     assert frame.nbytes <= copied < 2 * frame.nbytes
     assert traced_peak(lambda: matcher.set_template(frame, (700, 700, 32, 32))) < frame.nbytes // 10
     assert frame.nbytes <= traced_peak(lambda: matcher.set_template(view, (700, 700, 32, 32))) < 2 * frame.nbytes
+
+
+@pytest.mark.parametrize("status", [(-5000.0, 100.0, 32, 32), (160.0, 160.0, 0, 0), (0.0, 0.0, 1e30, 1e30),
+                                    (3e38, -3e38, 32, 32)], ids=["outside", "no-size", "huge", "far-away"])
+def test_a_window_without_frame_pixels_returns_no_targets(astronaut, status):
+    grey = frame_in(astronaut, "y8")
+    matcher = corvina.Matcher()
+    matcher.set_template(grey, RECT)
+    assert matcher.process(grey, status) == []
+    assert matcher.process(grey, status, as_array=True).shape == (0,)
