@@ -9,6 +9,7 @@ packages=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   binutils
+  pybind11-dev python3-pybind11 python3-dev python3-pytest python3-numpy
 )
 
 mapfile -t missing < <(missing_packages "${packages[@]}")

@@ -1,0 +1,32 @@
+# cmake -DMODULE_DIR=<python/> -DPUBLIC_HEADERS=<list> -P check_module_includes.cmake
+# The module is written against the installed headers only, as any caller of
+# the library would be: every <corvina/...> it includes is a public header,
+# every "..." one of its own files, and nothing reaches the library's
+# internal folders.
+cmake_minimum_required(VERSION 3.16)
+file(GLOB sources RELATIVE "${MODULE_DIR}" "${MODULE_DIR}/*.cpp" "${MODULE_DIR}/*.h")
+set(wrong "")
+foreach(source IN LISTS sources)
+  file(STRINGS "${MODULE_DIR}/${source}" includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line IN LISTS includes)
+    if(line MATCHES "<corvina/([^>]+)>")
+      if(NOT "corvina/${CMAKE_MATCH_1}" IN_LIST PUBLIC_HEADERS)
+        string(APPEND wrong "\n  ${source}: ${line} (not an installed header)")
+      endif()
+    elseif(line MATCHES "\"([^\"]+)\"")
+      if(NOT EXISTS "${MODULE_DIR}/${CMAKE_MATCH_1}" OR CMAKE_MATCH_1 MATCHES "/")
+        string(APPEND wrong "\n  ${source}: ${line} (not a file of the module)")
+      endif()
+    elseif(line MATCHES "<(matcher|matching|utils|tests|tools)/")
+      string(APPEND wrong "\n  ${source}: ${line} (an internal header)")
+    elseif(NOT line MATCHES "<(pybind11|opencv2)/" AND NOT line MATCHES "<[a-z_]+>")
+      string(APPEND wrong "\n  ${source}: ${line} (neither the standard library, pybind11, OpenCV nor ours)")
+    endif()
+  endforeach()
+endforeach()
+if(NOT sources)
+  message(FATAL_ERROR "no module sources in ${MODULE_DIR}")
+endif()
+if(wrong)
+  message(FATAL_ERROR "the Python module includes headers a caller of the installed library cannot:${wrong}")
+endif()
