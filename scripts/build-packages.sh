@@ -4,9 +4,10 @@
 # them: installs what the builds need, builds the libraries and the tools in
 # each build directory, runs CPack there, then
 #   - lintian on every package: the script fails on any error;
-#   - both architectures' library packages installed side by side, with the
-#     tools of this machine, into a scratch dpkg root (dpkg refuses packages
-#     that are not Multi-Arch: same, or whose shared files differ);
+#   - both architectures' Multi-Arch: same packages installed side by side,
+#     with the other packages of this machine, into a scratch dpkg root (dpkg
+#     replaces a package of the other architecture that is not Multi-Arch:
+#     same, and refuses one whose shared files differ);
 #   - apt's simulated installation of the same packages on this machine,
 #     which must install all of them and remove nothing.
 # Usage: scripts/build-packages.sh [native-build-dir [arm64-build-dir]]
@@ -44,12 +45,14 @@ if grep -q '^E: ' <<<"$lintian_output"; then
   exit 1
 fi
 
-# The library packages of both architectures and this machine's tools,
-# installed into an empty dpkg database and root. Their dependencies are not
-# in that root, so dpkg is told to go on without them; apt checks them below.
-host_arch="$(dpkg --print-architecture)"
-side_by_side=("$native"/packages/libcorvina*.deb "$arm64"/packages/libcorvina*.deb
-              "$native"/packages/corvina-tools_*.deb)
+# Every package of this machine and the arm64 packages that are Multi-Arch:
+# same, installed into an empty dpkg database and root. Their dependencies
+# are not in that root, so dpkg is told to go on without them; apt checks
+# them below.
+side_by_side=("$native"/packages/*.deb)
+for deb in "$arm64"/packages/*.deb; do
+  if [ "$(dpkg-deb -f "$deb" Multi-Arch)" = same ]; then side_by_side+=("$deb"); fi
+done
 root="$(mktemp -d)"
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/log"
@@ -63,8 +66,9 @@ installed="$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbre
   sort)"
 echo "installed side by side into a scratch root:"
 echo "$installed"
-expected="$(printf 'ii  %s\n' "corvina-tools:$host_arch" "libcorvina-dev:$host_arch" "libcorvina-dev:arm64" \
-  "libcorvina1:$host_arch" "libcorvina1:arm64" | sort)"
+expected="$(for deb in "${side_by_side[@]}"; do
+  echo "ii  $(dpkg-deb -f "$deb" Package):$(dpkg-deb -f "$deb" Architecture)"
+done | sort)"
 if [ "$installed" != "$expected" ]; then
   echo "the scratch root holds other packages than expected:" >&2
   echo "$expected" >&2
