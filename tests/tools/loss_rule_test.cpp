@@ -8,18 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "test_targets.h"
 
-tagMatcherTarget Target(float score, float x, float y) {
-  tagMatcherTarget t{};
-  t.valid = 1;
-  t.score = score;
-  t.centerX = x;
-  t.centerY = y;
-  t.width = 40;
-  t.height = 20;
-  return t;
-}
+namespace {
 
 // A 40x20 object centred on (100, 50): its size is 40, so with the default
 // jump of 0.5 the best target may lie up to 20 px from the last tracked centre.

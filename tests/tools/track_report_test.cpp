@@ -10,20 +10,9 @@
 
 #include "path_accuracy.h"
 #include "synthetic_sequence.h"
+#include "test_targets.h"
 
 namespace {
-
-tagMatcherTarget Target(float score, float x, float y) {
-  tagMatcherTarget t{};
-  t.valid = 1;
-  t.score = score;
-  t.centerX = x;
-  t.centerY = y;
-  t.width = 32;
-  t.height = 16;
-  t.angle = -0.0f;  // what an unrotated search reports
-  return t;
-}
 
 TEST(CsvLine, FieldsOfTheBestMatchOrEmptyWhenLost) {
   FrameRecord found;
