@@ -44,8 +44,8 @@ fi
 
 # The overlay records what it was made from; it is made again when that
 # differs (another package list, or the host's arm64 packages changed).
-wanted="${overlay_packages[*]} / $(dpkg-query -W -f='${Package}:${Architecture}=${Version}\n' '*:arm64' 2>/dev/null |
-  sort | md5sum | cut -d' ' -f1)"
+wanted="${overlay_packages[*]} / $({ dpkg-query -W -f='${Package}:${Architecture}=${Version}\n' '*:arm64' 2>/dev/null ||
+  true; } | sort | md5sum | cut -d' ' -f1)"
 if [ -f "$overlay/.made-from" ] && [ "$(cat "$overlay/.made-from")" = "$wanted" ]; then
   exit 0
 fi
