@@ -26,7 +26,14 @@
 
 namespace {
 
+// The generated sequence's overview, unless asked for elsewhere; a build
+// without imgcodecs writes no picture unless asked to (and then says why it
+// cannot).
+#if CORVINA_HAVE_IMGCODECS
 constexpr const char* kDefaultOverview = "corvina-overview.png";
+#else
+constexpr const char* kDefaultOverview = "";
+#endif
 
 std::string AnnotatedPath(const std::string& dir, int index) {
   char name[32];
