@@ -7,8 +7,11 @@
 //
 // CASE is a pixel format, y8, y16, yuv420sp or rgb24 (Matcher_Process on a
 // frame of that format, angle 0), or rot30 / rot180 (the class API's search
-// with a rotation tolerance of that many degrees, on the 8-bit window). Exits
-// with 1 when the last call found no target, 2 for an unknown case.
+// around the status in the 8-bit frame with a rotation tolerance of that many
+// degrees), or prune30 / prune180 (the same, pruned). Exits with 1 when the
+// last call found no target, 2 with its usage for bad arguments.
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +19,10 @@
 
 #include <opencv2/core.hpp>
 
+#include <corvina/frame_search.h>
 #include <corvina/matcher_api.h>
 #include <corvina/pattern_matcher.h>
 
-#include "matcher/frame_region.h"
 #include "support/test_scenes.h"
 
 using namespace templateMatching;
@@ -38,8 +41,10 @@ constexpr FormatCase kFormats[] = {
 struct RotationCase {
   const char* name;
   double tolerance;
+  bool pruned;
 };
-constexpr RotationCase kRotations[] = {{"rot30", 30.0}, {"rot180", 180.0}};
+constexpr RotationCase kRotations[] = {
+    {"rot30", 30.0, false}, {"rot180", 180.0, false}, {"prune30", 30.0, true}, {"prune180", 180.0, true}};
 
 // The object at the scene's centre, which has moved by (3, -2) since the
 // template was learned, as the status tells the matcher.
@@ -71,19 +76,18 @@ bool ProcessCalls(const cv::Mat& scene, int side, int32_t pixelFormat, int calls
   return output.targetCount > 0;
 }
 
-bool RotatedCalls(const cv::Mat& scene, int side, double tolerance, int calls) {
+bool RotatedCalls(const cv::Mat& scene, int side, const RotationCase& rotation, int calls) {
   MatcherParam param;
   param.maxTargets = 6;
   param.maxOverlap = 0.1;
-  param.toleranceAngle = tolerance;
+  param.toleranceAngle = rotation.tolerance;
   PatternMatcher matcher(param);
-  const tagRect32S object = ObjectRect(side);
-  matcher.setTemplate(scene(cv::Rect(object.x, object.y, object.width, object.height)).clone());
-  tagRect32S window{};
-  SearchWindowFromStatus(StatusFor(side), &window);
-  const cv::Mat pixels = scene(cv::Rect(window.x, window.y, window.width, window.height)).clone();
+  matcher.pruneCandidates = rotation.pruned;
+  const corvina_test::FrameBuffer frame(scene, PIXEL_FMT_Y8);
+  LearnTemplateFromFrame(matcher, frame.frame(), ObjectRect(side));
+  const tagObjectStatus status = StatusFor(side);
   std::vector<tagMatcherTarget> targets;
-  for (int i = 0; i < calls; ++i) matcher.match(pixels, window, targets);
+  for (int i = 0; i < calls; ++i) SearchAroundStatus(matcher, frame.frame(), status, targets);
   if (targets.empty()) {
     std::printf("%d calls, no target\n", calls);
     return false;
@@ -93,12 +97,34 @@ bool RotatedCalls(const cv::Mat& scene, int side, double tolerance, int calls) {
   return true;
 }
 
+// A whole number from lo to hi, or nothing.
+bool ParseCount(const char* text, long lo, long hi, int& value) {
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || errno == ERANGE || parsed < lo || parsed > hi) return false;
+  value = static_cast<int>(parsed);
+  return true;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: process_profile SIDE CASE CALLS\n"
+               "  SIDE   template side in pixels, 1 to %d\n"
+               "  CASE   y8, y16, yuv420sp, rgb24, rot30, rot180, prune30 or prune180\n"
+               "  CALLS  calls on the window, at least 1\n",
+               kSceneSide);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int side = argc > 1 ? std::atoi(argv[1]) : 32;
-  const char* name = argc > 2 ? argv[2] : "y8";
-  const int calls = argc > 3 ? std::atoi(argv[3]) : 100;
+  int side = 0, calls = 0;
+  if (argc != 4 || !ParseCount(argv[1], 1, kSceneSide, side) || !ParseCount(argv[3], 1, INT32_MAX, calls)) {
+    return Usage();
+  }
+  const char* name = argv[2];
   cv::setNumThreads(1);
 
   const cv::Mat scene = corvina_test::TexturedScene(kSceneSide, kSceneSide, 2024);
@@ -108,10 +134,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const RotationCase& rotation : kRotations) {
-    if (std::strcmp(name, rotation.name) == 0) {
-      return RotatedCalls(scene, side, rotation.tolerance, calls) ? 0 : 1;
-    }
+    if (std::strcmp(name, rotation.name) == 0) return RotatedCalls(scene, side, rotation, calls) ? 0 : 1;
   }
-  std::fprintf(stderr, "unknown case %s\n", name);
-  return 2;
+  return Usage();
 }

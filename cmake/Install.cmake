@@ -7,7 +7,11 @@
 #                      <corvina/...>: the exported operations and the boundary
 #                      records at the top (no OpenCV), the class API beside
 #                      them, ingestion/ and utils/ for the free functions
-#   <prefix>/lib/cmake/Corvina/                find_package(Corvina): targets
+#   <prefix>/bin/corvina-track                 the command-line tracker
+#   <prefix>/share/doc/<package>/              copyright and changelog.Debian.gz
+#                      of each Debian package (cmake/Packaging.cmake)
+#   <prefix>/lib/cmake/Corvina/                find_package(Corvina), and
+#                      find_package(corvina) in lower case: targets
 #                      Corvina::corvina (shared: the exported operations,
 #                      no OpenCV headers needed) and Corvina::corvina_static
 #                      (everything, with OpenCV core and imgproc)
@@ -16,9 +20,11 @@
 #
 # lib is lib/<multiarch> on Debian (cmake/InstallDirs.cmake).
 #
-# Two components: runtime (the shared library and its SONAME link) and
-# development (everything else); the Debian packages follow them
-# (cmake/Packaging.cmake).
+# Three components: runtime (the shared library and its SONAME link),
+# development (headers, static library, CMake and pkg-config files) and tools
+# (corvina-track, tools/CMakeLists.txt); the Debian packages follow them
+# (cmake/Packaging.cmake). Everything is under the Apache License 2.0
+# (LICENSE), which the package files state too.
 
 include(CMakePackageConfigHelpers)
 
@@ -52,9 +58,12 @@ write_basic_package_version_file(
   COMPATIBILITY SameMajorVersion)
 # The package finds OpenCV the way this build did: Debian's per-module
 # packages ship no OpenCV package configuration.
+# find_package(corvina) reads the lower-case names, which lead to the same files.
 install(FILES
   "${CMAKE_CURRENT_BINARY_DIR}/CorvinaConfig.cmake"
   "${CMAKE_CURRENT_BINARY_DIR}/CorvinaConfigVersion.cmake"
+  "${CMAKE_CURRENT_SOURCE_DIR}/cmake/corvina-config.cmake"
+  "${CMAKE_CURRENT_SOURCE_DIR}/cmake/corvina-config-version.cmake"
   "${CMAKE_CURRENT_SOURCE_DIR}/cmake/FindOpenCVModules.cmake"
   DESTINATION "${CORVINA_CMAKE_INSTALL_DIR}"
   COMPONENT development)

@@ -1,6 +1,11 @@
 #include "drawing.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
 
 #include <opencv2/imgproc.hpp>
 #if CORVINA_HAVE_IMGCODECS
@@ -14,9 +19,11 @@ namespace {
 
 const cv::Scalar kBest(0, 220, 0);
 const cv::Scalar kOther(0, 220, 220);
-const cv::Scalar kTrack(40, 40, 255);
-const cv::Scalar kTruth(0, 200, 0);
+const cv::Scalar kLost(40, 40, 255);
+const cv::Scalar kFirstLoss(255, 255, 255);
+const cv::Scalar kTruth(255, 255, 255);
 const cv::Scalar kTemplate(255, 200, 0);
+const cv::Scalar kText(230, 230, 230);
 
 // cv drawing works on integer points; 4 fractional bits keep sub-pixel centres.
 constexpr int kShift = 4;
@@ -69,34 +76,133 @@ void DrawMatches(cv::Mat& picture, const std::vector<tagMatcherTarget>& targets)
   }
 }
 
+cv::Scalar TimeColour(int index, int frames) {
+  // Viridis from its blue to its yellow: its darkest part would vanish on a
+  // dimmed frame, and it holds no red, which marks lost frames.
+  static const cv::Mat kScale = [] {
+    cv::Mat ramp(1, 256, CV_8U), colours;
+    for (int i = 0; i < 256; ++i) ramp.at<uint8_t>(i) = static_cast<uint8_t>(64 + i * 191 / 255);
+    cv::applyColorMap(ramp, colours, cv::COLORMAP_VIRIDIS);
+    return colours;
+  }();
+  const int at = frames > 1 ? static_cast<int>(std::lround(255.0 * index / (frames - 1))) : 0;
+  const cv::Vec3b c = kScale.at<cv::Vec3b>(std::min(std::max(at, 0), 255));
+  return cv::Scalar(c[0], c[1], c[2]);
+}
+
+namespace {
+
+cv::Point2d BestCentre(const FrameRecord& r) { return {r.targets.front().centerX, r.targets.front().centerY}; }
+
+void Text(cv::Mat& picture, const std::string& text, cv::Point at, const cv::Scalar& colour, double scale = 0.45) {
+  // Dark outline first, so the text reads on any background.
+  cv::putText(picture, text, at, cv::FONT_HERSHEY_SIMPLEX, scale, cv::Scalar::all(0), 3, cv::LINE_AA);
+  cv::putText(picture, text, at, cv::FONT_HERSHEY_SIMPLEX, scale, colour, 1, cv::LINE_AA);
+}
+
+// The colour bar with the lost frames and the first loss marked above it.
+cv::Mat DrawTimeBar(int width, const std::vector<FrameRecord>& records) {
+  constexpr int kMargin = 10, kTicks = 8, kBar = 12, kLabels = 18;
+  cv::Mat bar(kTicks + kBar + kLabels + 4, width, CV_8UC3, cv::Scalar::all(24));
+  const int frames = static_cast<int>(records.size());
+  const int span = std::max(width - 2 * kMargin, 1);
+  const auto column = [&](int frame) {
+    return kMargin + (frames > 1 ? static_cast<int>(std::lround(double(span - 1) * frame / (frames - 1))) : 0);
+  };
+  for (int x = 0; x < span; ++x) {
+    const int frame = frames > 1 ? static_cast<int>(std::lround(double(frames - 1) * x / std::max(span - 1, 1))) : 0;
+    cv::line(bar, cv::Point(kMargin + x, kTicks), cv::Point(kMargin + x, kTicks + kBar - 1), TimeColour(frame, frames));
+  }
+  int firstLoss = -1;
+  for (int f = 0; f < frames; ++f) {
+    if (records[f].state == FrameState::kTracked) continue;
+    if (firstLoss < 0) firstLoss = f;
+    cv::line(bar, cv::Point(column(f), 1), cv::Point(column(f), kTicks - 2), kLost);
+  }
+  if (firstLoss >= 0) {
+    cv::line(bar, cv::Point(column(firstLoss), 0), cv::Point(column(firstLoss), kTicks + kBar), kFirstLoss, 2);
+  }
+  const int labelY = kTicks + kBar + 14;
+  Text(bar, "frame 0", cv::Point(kMargin, labelY), kText, 0.4);
+  const std::string last = "frame " + std::to_string(std::max(frames - 1, 0));
+  Text(bar, last, cv::Point(width - kMargin - 8 * static_cast<int>(last.size()), labelY), kText, 0.4);
+  const std::string middle = "colour: time; red ticks: lost frames";
+  Text(bar, middle, cv::Point(width / 2 - 4 * static_cast<int>(middle.size()), labelY), kText, 0.4);
+  return bar;
+}
+
+}  // namespace
+
 cv::Mat DrawOverview(const CameraFrame& firstFrame, tagRect32S templateRect, const std::vector<FrameRecord>& records,
                      const std::vector<cv::Point2d>& truePath) {
-  cv::Mat picture = DisplayImage(firstFrame);
-  std::vector<cv::Point2d> run;
+  cv::Mat picture = DisplayImage(firstFrame) * 0.55;
+  const int frames = static_cast<int>(records.size());
+
+  // Lost frames first, half transparent so that hundreds of them still show
+  // the frame, and the track runs over them.
+  cv::Mat lostDots = picture.clone();
   for (const FrameRecord& r : records) {
-    if (r.targets.empty()) {
-      DrawPolyline(picture, run, kTrack, 3);
-      run.clear();
-      continue;
-    }
-    run.emplace_back(r.targets.front().centerX, r.targets.front().centerY);
+    if (r.state == FrameState::kTracked || r.targets.empty()) continue;
+    cv::circle(lostDots, Fixed(BestCentre(r)), 3 << (kShift - 1), kLost, cv::FILLED, cv::LINE_AA, kShift);
   }
-  DrawPolyline(picture, run, kTrack, 3);
+  cv::addWeighted(lostDots, 0.6, picture, 0.4, 0.0, picture);
   DrawPolyline(picture, truePath, kTruth, 1);
+  // The track: consecutive tracked frames joined, each piece in its frame's colour.
+  for (int f = 1; f < frames; ++f) {
+    if (records[f].state != FrameState::kTracked || records[f - 1].state != FrameState::kTracked) continue;
+    cv::line(picture, Fixed(BestCentre(records[f - 1])), Fixed(BestCentre(records[f])), TimeColour(f, frames), 2,
+             cv::LINE_AA, kShift);
+  }
   cv::rectangle(picture, cv::Rect(templateRect.x, templateRect.y, templateRect.width, templateRect.height), kTemplate,
                 1);
 
-  const int lines = truePath.empty() ? 2 : 3;
-  cv::rectangle(picture, cv::Rect(0, 0, 150, 8 + 18 * lines), cv::Scalar::all(0), cv::FILLED);
+  // The first loss, where its best match was (or the last tracked centre,
+  // when it had none).
+  cv::Point2d lastTracked(templateRect.x + templateRect.width * 0.5, templateRect.y + templateRect.height * 0.5);
+  for (const FrameRecord& r : records) {
+    if (r.state == FrameState::kTracked) {
+      lastTracked = BestCentre(r);
+      continue;
+    }
+    const cv::Point2d at = r.targets.empty() ? lastTracked : BestCentre(r);
+    const int radius = std::max(templateRect.width, templateRect.height) / 2 + 4;
+    cv::circle(picture, Fixed(at), radius << kShift, kFirstLoss, 2, cv::LINE_AA, kShift);
+    Text(picture, "first loss: frame " + std::to_string(r.frame) + " (" + StateName(r.state) + ")",
+         cv::Point(cvRound(at.x) - radius, cvRound(at.y) - radius - 6), kFirstLoss);
+    break;
+  }
+
   int legendY = 18;
   const auto legend = [&](const std::string& text, const cv::Scalar& colour) {
-    cv::putText(picture, text, cv::Point(8, legendY), cv::FONT_HERSHEY_SIMPLEX, 0.5, colour, 1, cv::LINE_AA);
+    Text(picture, text, cv::Point(8, legendY), colour, 0.5);
     legendY += 18;
   };
   legend("template", kTemplate);
-  legend("tracked centre", kTrack);
+  legend("tracked centre (colour: time)", TimeColour(frames / 2, frames));
+  legend("best match of a lost frame", kLost);
   if (!truePath.empty()) legend("true path", kTruth);
-  return picture;
+
+  cv::Mat withBar;
+  cv::vconcat(picture, DrawTimeBar(picture.cols, records), withBar);
+  return withBar;
+}
+
+void CheckPictureWritable(const std::string& path) {
+#if CORVINA_HAVE_IMGCODECS
+  bool known = false;
+  try {
+    known = cv::haveImageWriter(path);
+  } catch (const cv::Exception&) {
+    known = false;  // no extension at all
+  }
+  if (!known) throw InputError("cannot write picture '" + path + "': no image format has its extension");
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(path, ec);
+  if (!std::ofstream(path, std::ios::app)) throw InputError("cannot write picture '" + path + "'");
+  if (!existed) std::filesystem::remove(path, ec);
+#else
+  throw InputError("cannot write picture '" + path + "': this build has no OpenCV imgcodecs");
+#endif
 }
 
 void WritePicture(const std::string& path, const cv::Mat& picture) {

@@ -18,6 +18,7 @@ const cv::Scalar kGrid(70, 70, 70);
 const cv::Scalar kText(220, 220, 220);
 const cv::Scalar kLine(255, 200, 60);
 const cv::Scalar kMissing(40, 40, 255);
+const cv::Scalar kMarked(255, 255, 255);
 
 void Label(cv::Mat& picture, const std::string& text, cv::Point at, double scale = 0.4) {
   cv::putText(picture, text, at, cv::FONT_HERSHEY_SIMPLEX, scale, kText, 1, cv::LINE_AA);
@@ -38,7 +39,7 @@ double RoundUp(double value) {
   return 10.0 * power;
 }
 
-cv::Mat DrawPlot(int width, const FrameSeries& s) {
+cv::Mat DrawPlot(int width, const FrameSeries& s, int marked) {
   cv::Mat plot(kTop + kPlotHeight + kBottom, width, CV_8UC3, kBackground);
   double sum = 0, largest = -HUGE_VAL, smallest = HUGE_VAL;
   int count = 0;
@@ -66,6 +67,15 @@ cv::Mat DrawPlot(int width, const FrameSeries& s) {
     cv::line(plot, cv::Point(kLeft, row), cv::Point(width - kRight, row), kGrid, 1);
     Label(plot, Number(value), cv::Point(4, row + 4), 0.35);
   }
+  if (s.threshold) {
+    const int row = static_cast<int>(std::lround(y(*s.threshold)));
+    for (int c = kLeft; c < width - kRight; c += 6)
+      cv::line(plot, cv::Point(c, row), cv::Point(c + 2, row), kMissing, 1);
+  }
+  if (marked >= 0 && marked < frames) {
+    const int column = static_cast<int>(std::lround(x(marked)));
+    cv::line(plot, cv::Point(column, kTop), cv::Point(column, kTop + kPlotHeight), kMarked, 1);
+  }
   char title[160];
   if (count > 0) {
     std::snprintf(title, sizeof title, "%s: mean %s, min %s, max %s, %d of %d frames", s.name.c_str(),
@@ -82,11 +92,11 @@ cv::Mat DrawPlot(int width, const FrameSeries& s) {
                      static_cast<int>(std::lround(y(value) * (1 << kShift))));
   };
   for (int f = 0; f < frames; ++f) {
-    if (!s.values[f]) {
+    if (!s.values[f] || (f < static_cast<int>(s.flagged.size()) && s.flagged[f])) {
       const int column = static_cast<int>(std::lround(x(f)));
       cv::line(plot, cv::Point(column, kTop + kPlotHeight - 4), cv::Point(column, kTop + kPlotHeight), kMissing, 2);
-      continue;
     }
+    if (!s.values[f]) continue;
     if (f > 0 && s.values[f - 1]) {
       cv::line(plot, fixed(f - 1, *s.values[f - 1]), fixed(f, *s.values[f]), kLine, 1, cv::LINE_AA, kShift);
     } else if (f + 1 == frames || !s.values[f + 1]) {
@@ -98,9 +108,9 @@ cv::Mat DrawPlot(int width, const FrameSeries& s) {
 
 }  // namespace
 
-cv::Mat DrawFrameStrip(int width, const std::vector<FrameSeries>& series) {
+cv::Mat DrawFrameStrip(int width, const std::vector<FrameSeries>& series, int marked) {
   cv::Mat strip(0, width, CV_8UC3);
-  for (const FrameSeries& s : series) strip.push_back(DrawPlot(width, s));
+  for (const FrameSeries& s : series) strip.push_back(DrawPlot(width, s, marked));
   if (!series.empty()) {
     const int frames = static_cast<int>(series.front().values.size());
     cv::Mat axis(16, width, CV_8UC3, kBackground);

@@ -14,13 +14,16 @@
 struct FrameSeries {
   std::string name;  // label, with its unit
   std::vector<std::optional<double>> values;
-  double floor = 0.0;    // lowest value the axis shows
-  double ceiling = 1.0;  // highest value the axis shows at least; it grows to the largest value
+  double floor = 0.0;               // lowest value the axis shows
+  double ceiling = 1.0;             // highest value the axis shows at least; it grows to the largest value
+  std::vector<bool> flagged;        // frames marked red along the bottom, as those without a value are
+  std::optional<double> threshold;  // a level drawn across the plot in red
 };
 
 // The plots stacked, `width` pixels wide, 8-bit BGR. Frames without a value
-// are marked red along the bottom of each plot.
-cv::Mat DrawFrameStrip(int width, const std::vector<FrameSeries>& series);
+// or flagged are marked red along the bottom of each plot; `marked`, when
+// not negative, is a frame drawn as a white line across every plot.
+cv::Mat DrawFrameStrip(int width, const std::vector<FrameSeries>& series, int marked = -1);
 
 // `top` over `bottom`, the narrower one padded with black on the right.
 cv::Mat StackPictures(const cv::Mat& top, const cv::Mat& bottom);

@@ -10,6 +10,7 @@
 #endif
 
 #include "format_conversion.h"
+#include "quiet_stderr.h"
 #include "tool_error.h"
 
 namespace fs = std::filesystem;
@@ -51,7 +52,13 @@ std::vector<std::string> ExpandImagePaths(const std::vector<std::string>& inputs
 CameraFrame DecodeImage(const std::string& path) {
   CheckReadableFile(path);
 #if CORVINA_HAVE_IMGCODECS
-  const cv::Mat image = cv::imread(path, cv::IMREAD_UNCHANGED);
+  cv::Mat image;
+  {
+    // libpng and friends print their complaint about a damaged file
+    // themselves; the tool's own line below names the file.
+    const QuietStderr quiet;
+    image = cv::imread(path, cv::IMREAD_UNCHANGED);
+  }
   if (image.empty()) throw InputError("cannot decode image '" + path + "'");
   cv::Mat packed;
   CameraFrame frame;

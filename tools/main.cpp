@@ -9,6 +9,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <corvina/ingestion/frame_extraction.h>
+
 #include "drawing.h"
 #include "format_conversion.h"
 #include "frame_strip.h"
@@ -24,7 +26,14 @@
 
 namespace {
 
+// The generated sequence's overview, unless asked for elsewhere; a build
+// without imgcodecs writes no picture unless asked to (and then says why it
+// cannot).
+#if CORVINA_HAVE_IMGCODECS
 constexpr const char* kDefaultOverview = "corvina-overview.png";
+#else
+constexpr const char* kDefaultOverview = "";
+#endif
 
 std::string AnnotatedPath(const std::string& dir, int index) {
   char name[32];
@@ -54,26 +63,36 @@ int Run(int argc, const char* const* argv) {
   const KnownPath knownPath{scene, rect};
   const std::string overviewPath =
       !options.overviewPath.empty() ? options.overviewPath : (generated ? kDefaultOverview : "");
+  // Every output is checked before the first frame is tracked.
+  if (!overviewPath.empty()) CheckPictureWritable(overviewPath);
 
   CameraFrame native;
   if (!source->Next(native)) throw InputError("the input holds no frames");
+  if (native.width > QV_FRAME_MAX_SIDE || native.height > QV_FRAME_MAX_SIDE) {
+    throw InputError("frames of " + std::to_string(native.width) + "x" + std::to_string(native.height) +
+                     " are beyond the library's limit of " + std::to_string(QV_FRAME_MAX_SIDE) +
+                     " pixels a side (QV_FRAME_MAX_SIDE)");
+  }
   const int32_t format = options.pixelFormat.value_or(native.pixelFormat);
   CheckTemplateRect(rect, native.width, native.height);
   CameraFrame frame = ConvertFrame(native, format);
   const CameraFrame firstFrame = frame;
 
+  // "-" names standard output, as for most tools.
+  const bool csvToFile = !options.csvPath.empty() && options.csvPath != "-";
   std::ofstream csvFile;
-  if (!options.csvPath.empty()) {
+  if (csvToFile) {
     csvFile.open(options.csvPath, std::ios::trunc);
     if (!csvFile) throw InputError("cannot create '" + options.csvPath + "'");
   }
-  std::ostream& csv = options.csvPath.empty() ? std::cout : csvFile;
+  std::ostream& csv = csvToFile ? csvFile : std::cout;
   std::optional<RawFrameWriter> rawOutput;
   if (!options.rawOutputPath.empty()) rawOutput.emplace(options.rawOutputPath);
   if (!options.annotateDir.empty()) {
     std::error_code ec;
     std::filesystem::create_directories(options.annotateDir, ec);
     if (ec) throw InputError("cannot create directory '" + options.annotateDir + "': " + ec.message());
+    CheckPictureWritable(AnnotatedPath(options.annotateDir, 0));
   }
 
   std::cerr << "corvina-track: "
@@ -81,7 +100,7 @@ int Run(int argc, const char* const* argv) {
             << frame.width << "x" << frame.height << " " << PixelFormatName(format) << ", template " << RectText(rect)
             << "\n";
 
-  TrackerSession session(options.classSearch);
+  TrackerSession session(options.classSearch, options.loss);
   session.Learn(frame, rect);
   long expected = source->FrameCount();
   if (options.maxFrames > 0 && (expected < 0 || expected > options.maxFrames)) expected = options.maxFrames;
@@ -97,9 +116,7 @@ int Run(int argc, const char* const* argv) {
       DrawMatches(picture, record.targets);
       WritePicture(AnnotatedPath(options.annotateDir, index), picture);
     }
-    if (options.relearnEvery > 0 && index > 0 && index % options.relearnEvery == 0 && !record.targets.empty()) {
-      session.Relearn(frame, record.targets.front());
-    }
+    if (options.relearnEvery > 0 && index > 0 && index % options.relearnEvery == 0) session.Relearn(frame, record);
     records.push_back(std::move(record));
     progress.Update(index + 1);
     if (options.maxFrames > 0 && index + 1 == options.maxFrames) break;
@@ -119,11 +136,12 @@ int Run(int argc, const char* const* argv) {
   }
   if (!overviewPath.empty()) {
     std::vector<cv::Point2d> truePath;
-    FrameSeries score{"best score", {}, 0.0, 1.0};
-    FrameSeries centreError{"centre error (px)", {}, 0.0, 1.0};
-    FrameSeries angleError{"angle error (deg)", {}, 0.0, 1.0};
+    FrameSeries score{"best score (red: lost; dashed: --loss-score)", {}, 0.0, 1.0, {}, options.loss.minScore};
+    FrameSeries centreError{"centre error (px)", {}, 0.0, 1.0, {}, std::nullopt};
+    FrameSeries angleError{"angle error (deg)", {}, 0.0, 1.0, {}, std::nullopt};
     for (const FrameRecord& r : records) {
       score.values.push_back(r.targets.empty() ? std::nullopt : std::optional<double>(r.targets.front().score));
+      score.flagged.push_back(r.state != FrameState::kTracked);
       if (!generated) continue;
       truePath.push_back(SyntheticSequence::TargetCentre(r.frame, scene, rect));
       centreError.values.push_back(CentreError(r, knownPath));
@@ -133,7 +151,8 @@ int Run(int argc, const char* const* argv) {
     if (generated) series.push_back(centreError);
     if (scene == Scene::kRotate) series.push_back(angleError);
     const cv::Mat overview = DrawOverview(firstFrame, rect, records, truePath);
-    WritePicture(overviewPath, StackPictures(overview, DrawFrameStrip(overview.cols, series)));
+    const TrackSummary summary = Summarise(records);
+    WritePicture(overviewPath, StackPictures(overview, DrawFrameStrip(overview.cols, series, summary.firstLoss)));
     std::cerr << "overview written to " << overviewPath << "\n";
   }
   if (options.accuracyLimit && !WithinLimit(*accuracy, *options.accuracyLimit)) {

@@ -16,8 +16,10 @@ long ParseInteger(const std::string& text, const std::string& what) {
   errno = 0;
   char* end = nullptr;
   const long value = std::strtol(text.c_str(), &end, 10);
-  if (text.empty() || *end != '\0' || errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
-    throw UsageError(what + ": '" + text + "' is not an integer");
+  if (text.empty() || *end != '\0') throw UsageError(what + ": '" + text + "' is not an integer");
+  if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX) {
+    throw UsageError(what + ": " + text + " is out of range (" + std::to_string(INT32_MIN) + " to " +
+                     std::to_string(INT32_MAX) + ")");
   }
   return value;
 }
@@ -130,6 +132,19 @@ Options ParseOptions(int argc, const char* const* argv) {
        [&](const std::string& v) {
          search().maxOverlap = ParseNumber(v, "--max-overlap", "a fraction from 0 to 1", 0, 1);
        }},
+      {"--loss-score",
+       [&](const std::string& v) {
+         options.loss.minScore = ParseNumber(v, "--loss-score", "a score from -1 to 1", -1, 1);
+       }},
+      {"--loss-jump",
+       [&](const std::string& v) {
+         options.loss.maxJump =
+             ParseNumber(v, "--loss-jump", "a multiple of the object's size above 0", 1e-9, HUGE_VAL);
+       }},
+      {"--loss-margin",
+       [&](const std::string& v) {
+         options.loss.ambiguityMargin = ParseNumber(v, "--loss-margin", "a score difference from 0 to 2", 0, 2);
+       }},
       {"--min-area",
        [&](const std::string& v) {
          search().minReducedArea = ParseNumber(v, "--min-area", "an area of at least 1 pixel", 1, HUGE_VAL);
@@ -137,11 +152,11 @@ Options ParseOptions(int argc, const char* const* argv) {
   };
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+    if (arg.size() < 2 || arg[0] != '-') {
       options.inputs.push_back(arg);
       continue;
     }
-    if (arg == "--help") {
+    if (arg == "--help" || arg == "-h") {
       options.help = true;
       continue;
     }
@@ -155,6 +170,7 @@ Options ParseOptions(int argc, const char* const* argv) {
       value = arg.substr(eq + 1);
       arg.erase(eq);
     }
+    if (arg.compare(0, 2, "--") != 0) throw UsageError("unknown option " + arg + " (see --help)");
     const auto option = std::find_if(std::begin(valueOptions), std::end(valueOptions),
                                      [&](const std::pair<const char*, Setter>& o) { return arg == o.first; });
     if (option == std::end(valueOptions)) throw UsageError("unknown option " + arg + " (see --help)");
@@ -213,7 +229,8 @@ std::string UsageText() {
          "  --raw-format FMT      pixel format of a raw INPUT\n"
          "  --relearn N           learn the template again from the match every N frames\n"
          "  --frames N            track at most N frames\n"
-         "  --csv FILE            per-frame results (default: standard output)\n"
+         "  --csv FILE            per-frame results (default, and with FILE -: standard\n"
+         "                        output)\n"
          "  --annotate DIR        write every frame with its matches drawn into DIR\n"
          "  --annotate-every N    only every Nth frame\n"
          "  --overview FILE       the track drawn over the first frame\n"
@@ -226,6 +243,14 @@ std::string UsageText() {
          "  --scene SCENE         with no INPUT: plain (default) or rotate, a target that\n"
          "                        also turns up to 25 degrees either way\n"
          "\n"
+         "A frame counts as lost when its best target scores below --loss-score, lies\n"
+         "further than --loss-jump object sizes (the template's larger side) from the\n"
+         "last tracked position, or the second target scores within --loss-margin of\n"
+         "the best; --relearn skips lost frames:\n"
+         "  --loss-score S        (default 0.6)\n"
+         "  --loss-jump K         (default 0.5)\n"
+         "  --loss-margin M       (default 0.01)\n"
+         "\n"
          "Any of these runs the search through the class API (PatternMatcher) instead of\n"
          "the exported operations, starting from the exported operations' settings:\n"
          "  --tolerance DEG       search turns of up to DEG degrees either way (0 to 180)\n"
@@ -234,7 +259,7 @@ std::string UsageText() {
          "  --max-overlap F       overlap two targets may keep (0 to 1; default 0.1)\n"
          "  --min-area PX         template area at the top pyramid layer (default 256)\n"
          "  --subpixel            sub-pixel positions (and angles with --tolerance)\n"
-         "  --help                this text\n"
+         "  -h, --help            this text\n"
          "\n"
          "Exit codes: 0 done, 1 input error, 2 usage error, 3 accuracy check failed.\n";
 }

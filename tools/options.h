@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <corvina/interface_records.h>
+#include "loss_rule.h"
 
 struct RawLayout {
   int width = 0;
@@ -43,6 +44,7 @@ struct Options {
   std::optional<double> angleLimit;        // default sequence only: largest angle error allowed
   bool rotatingScene = false;              // default sequence only: the target turns as it moves
   std::optional<ClassSearch> classSearch;  // empty: the exported operations
+  LossSettings loss;                       // when a frame counts as lost
   bool help = false;
 };
 

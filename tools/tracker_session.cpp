@@ -22,12 +22,13 @@ void CheckTemplateRect(tagRect32S rect, int frameWidth, int frameHeight) {
   }
 }
 
-TrackerSession::TrackerSession(const std::optional<ClassSearch>& classSearch)
-    : calls_(classSearch ? ClassApiCalls(*classSearch) : ExportedOperationCalls()) {}
+TrackerSession::TrackerSession(const std::optional<ClassSearch>& classSearch, const LossSettings& loss)
+    : calls_(classSearch ? ClassApiCalls(*classSearch) : ExportedOperationCalls()), lossSettings_(loss) {}
 
 void TrackerSession::Learn(const CameraFrame& frame, tagRect32S rect) {
   calls_->SetTemplate(FrameDescriptor(frame), rect);
   templateRect_ = rect;
+  lossRule_.emplace(lossSettings_, rect);
   // The matcher reports a centre as its corner plus half the size; the object
   // starts where a perfect match would put it.
   status_.centerX = static_cast<float>(rect.x + rect.width * 0.5);
@@ -36,7 +37,10 @@ void TrackerSession::Learn(const CameraFrame& frame, tagRect32S rect) {
   status_.height = static_cast<float>(rect.height);
 }
 
-bool TrackerSession::Relearn(const CameraFrame& frame, const tagMatcherTarget& match) {
+bool TrackerSession::Relearn(const CameraFrame& frame, const FrameRecord& record) {
+  // A lost frame's best match may be anything but the object.
+  if (record.state != FrameState::kTracked) return false;
+  const tagMatcherTarget& match = record.targets.front();
   tagRect32S rect = templateRect_;
   rect.x = static_cast<int32_t>(std::lround(match.centerX - rect.width * 0.5));
   rect.y = static_cast<int32_t>(std::lround(match.centerY - rect.height * 0.5));
@@ -55,6 +59,7 @@ FrameRecord TrackerSession::Track(const CameraFrame& frame, int index) {
   record.frame = index;
   record.latencyUs = std::chrono::duration_cast<std::chrono::microseconds>(stop - start).count();
   record.targets = found;
+  record.state = lossRule_->Judge(found);
   if (!found.empty()) {
     status_.centerX = found.front().centerX;
     status_.centerY = found.front().centerY;

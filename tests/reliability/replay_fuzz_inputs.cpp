@@ -19,11 +19,22 @@ void Replay(const std::filesystem::path& file) {
   LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
+int Usage(const char* program) {
+  std::fprintf(stderr,
+               "usage: %s FILE-OR-DIRECTORY...\n"
+               "Runs the fuzz target on every file given and every file in the directories\n"
+               "given; a missing directory is skipped, but at least one input must be found.\n",
+               program);
+  return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc < 2) return Usage(argv[0]);
   int replayed = 0;
   for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-') return Usage(argv[0]);
     const std::filesystem::path path(argv[i]);
     if (std::filesystem::is_directory(path)) {
       for (const auto& entry : std::filesystem::directory_iterator(path)) {
@@ -37,6 +48,10 @@ int main(int argc, char** argv) {
       ++replayed;
     }
   }
+  if (replayed == 0) {
+    std::fprintf(stderr, "no inputs found\n");
+    return Usage(argv[0]);
+  }
   std::printf("%d inputs replayed\n", replayed);
-  return replayed > 0 ? 0 : 1;
+  return 0;
 }

@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <opencv2/core.hpp>
+#if CORVINA_HAVE_IMGCODECS
+#include <opencv2/imgcodecs.hpp>
+#endif
+
 #include "run_tool.h"
 
 namespace {
@@ -37,6 +42,13 @@ class BadInput : public ::testing::Test {
     WriteFile(dir_ / "two.y8", std::string(2 * 64 * 48, '\x40'));
     WriteFile(dir_ / "short.y16", std::string(1000, '\x40'));
     WriteFile(dir_ / "big.y8", std::string(128 * 128, '\x40'));
+    WriteFile(dir_ / "wide.y8", std::string(32768, '\x40'));
+#if CORVINA_HAVE_IMGCODECS
+    // A picture cut off half way.
+    std::vector<uint8_t> png;
+    cv::imencode(".png", cv::Mat(48, 64, CV_8UC1, cv::Scalar(90)) + cv::Mat::eye(48, 64, CV_8UC1) * 100, png);
+    WriteFile(dir_ / "truncated.png", std::string(png.begin(), png.begin() + png.size() / 2));
+#endif
   }
   static void TearDownTestSuite() { fs::remove_all(dir_); }
   static std::string In(const std::string& name) { return (dir_ / name).string(); }
@@ -58,6 +70,13 @@ TEST_F(BadInput, OneLineAndTheExitCode) {
       {"unknown raw format", {"--raw-size", "64x48", "--raw-format", "bgr", In("two.y8"), "--rect", "0,0,8,8"},
        2, "unknown pixel format 'bgr'"},
       {"unknown option", {"--fast"}, 2, "unknown option --fast"},
+      {"unknown short option", {"-x"}, 2, "unknown option -x (see --help)"},
+      {"integer out of range", {"--frames", "99999999999"}, 2,
+       "--frames: 99999999999 is out of range (-2147483648 to 2147483647)"},
+      {"rectangle corner out of range", {"--rect", "0,-3000000000,8,8"}, 2, "--rect y: -3000000000 is out of range"},
+      {"loss score beyond one", {"--loss-score", "1.5"}, 2, "--loss-score wants a score from -1 to 1"},
+      {"loss jump of nothing", {"--loss-jump", "0"}, 2, "--loss-jump wants a multiple of the object's size"},
+      {"negative loss margin", {"--loss-margin", "-0.1"}, 2, "--loss-margin wants a score difference"},
       {"option without value", {"--rect"}, 2, "--rect needs a value"},
       {"malformed rectangle", {In("first.pgm"), "--rect", "1,2,3"}, 2, "--rect wants x,y,w,h"},
       {"rectangle of no area", {In("first.pgm"), "--rect", "4,4,0,8"}, 2, "has no area"},
@@ -121,6 +140,68 @@ TEST_F(BadInput, OneLineAndTheExitCode) {
     if (lines.size() == 2) {
       EXPECT_NE(lines.front().find(", template "), std::string::npos) << o.stderrText;
     }
+  }
+}
+
+TEST_F(BadInput, OutputsAndLimitsAreCheckedBeforeTracking) {
+  // Refused in one line before the first frame is tracked: no run announced,
+  // no CSV written, and no library's own complaint beside the line.
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int code;
+    std::string message;
+  };
+  const std::string raw64 = In("two.y8");
+  // clang-format off
+  const std::vector<Case> cases = {
+      {"frame wider than the library takes",
+       {In("wide.y8"), "--raw-size", "32768x1", "--raw-format", "y8", "--rect", "0,0,1,1"}, 1,
+       "frames of 32768x1 are beyond the library's limit of 32767 pixels a side"},
+#if CORVINA_HAVE_IMGCODECS
+      {"overview in a missing folder", {"--overview", In("nowhere/overview.png")}, 1,
+       "cannot write picture '" + In("nowhere/overview.png") + "'"},
+      {"overview of no picture format", {"--overview", In("overview.txt")}, 1, "no image format has its extension"},
+      {"annotated frames in a file's place", {raw64, "--raw-size", "64x48", "--raw-format", "y8", "--rect", "0,0,8,8",
+                                             "--annotate", In("first.pgm")}, 1, "cannot create directory"},
+      {"truncated picture", {In("truncated.png"), "--rect", "0,0,8,8"}, 1, "cannot decode image"},
+#endif
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ToolOutcome o = RunTool(c.args, dir_);
+    ASSERT_TRUE(o.exited);
+    EXPECT_EQ(o.code, c.code);
+    const std::vector<std::string> lines = SplitText(o.stderrText, '\n');
+    ASSERT_EQ(lines.size(), 1u) << o.stderrText;
+    EXPECT_EQ(lines.front().rfind("corvina-track: ", 0), 0u) << o.stderrText;
+    EXPECT_NE(lines.front().find(c.message), std::string::npos) << o.stderrText;
+    EXPECT_EQ(o.stdoutText, "");
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "overview.txt"));
+}
+
+TEST_F(BadInput, HelpAndStandardOutput) {
+  for (const char* help : {"-h", "--help"}) {
+    SCOPED_TRACE(help);
+    const ToolOutcome o = RunTool({help}, dir_);
+    ASSERT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.stdoutText.rfind("usage: corvina-track", 0), 0u) << o.stdoutText;
+  }
+  // "--csv -" is standard output, as no --csv is; no file named "-" appears.
+  for (const std::vector<std::string>& csv : {std::vector<std::string>{"--csv", "-"}, std::vector<std::string>{}}) {
+    std::vector<std::string> args = {In("two.y8"), "--raw-size", "64x48", "--raw-format", "y8", "--rect", "8,8,16,16"};
+    args.insert(args.end(), csv.begin(), csv.end());
+    const ToolOutcome o = RunTool(args, dir_);
+    ASSERT_TRUE(o.exited);
+    EXPECT_EQ(o.code, 0) << o.stderrText;
+    const std::vector<std::string> lines = SplitText(o.stdoutText, '\n');
+    ASSERT_EQ(lines.size(), 3u) << o.stdoutText;
+    EXPECT_EQ(lines[0].rfind("frame,targets,score,", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("0,", 0), 0u);
+    EXPECT_FALSE(fs::exists(dir_ / "-"));
   }
 }
 

@@ -19,11 +19,23 @@ std::vector<std::string> SplitText(const std::string& text, char separator) {
   return words;
 }
 
+namespace {
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
 ToolOutcome RunTool(const std::vector<std::string>& args, const std::filesystem::path& workDir) {
+  const std::filesystem::path outPath = workDir / "stdout.txt";
   const std::filesystem::path errPath = workDir / "stderr.txt";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   // The emulator's words travel separated by '|'.
   std::vector<std::string> argvText = SplitText(CORVINA_TRACK_EMULATOR, '|');
@@ -44,9 +56,7 @@ ToolOutcome RunTool(const std::vector<std::string>& args, const std::filesystem:
   waitpid(pid, &status, 0);
   outcome.exited = WIFEXITED(status);
   if (outcome.exited) outcome.code = WEXITSTATUS(status);
-  std::ifstream in(errPath);
-  std::stringstream text;
-  text << in.rdbuf();
-  outcome.stderrText = text.str();
+  outcome.stdoutText = ReadText(outPath);
+  outcome.stderrText = ReadText(errPath);
   return outcome;
 }

@@ -10,11 +10,12 @@
 struct ToolOutcome {
   bool exited = false;  // false: killed by a signal, or not started at all
   int code = -1;
+  std::string stdoutText;
   std::string stderrText;
 };
 
-// Starts the tool with `args` in `workDir`, standard output discarded, and
-// waits for it. Standard error is kept in workDir/stderr.txt.
+// Starts the tool with `args` in `workDir` and waits for it. Standard output
+// and standard error are kept in workDir/stdout.txt and workDir/stderr.txt.
 ToolOutcome RunTool(const std::vector<std::string>& args, const std::filesystem::path& workDir);
 
 // The non-empty pieces of `text` between separators.

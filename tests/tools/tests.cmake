@@ -8,6 +8,7 @@ if(CORVINA_BUILD_TOOLS)
     "${CMAKE_CURRENT_LIST_DIR}/raw_frames_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/format_conversion_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/track_report_test.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/loss_rule_test.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/synthetic_sequence_test.cpp")
   target_link_libraries(tracker_tool_unit PRIVATE corvina_track_core GTest::gtest GTest::gtest_main)
   target_link_libraries(tracker_tool_unit PRIVATE corvina_build_flags)
@@ -20,14 +21,16 @@ if(CORVINA_BUILD_TOOLS)
   # under the same emulator as the tests; the emulator's words travel
   # separated by '|'.
   list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "|" tracker_emulator)
-  add_library(tracker_run_tool STATIC "${CMAKE_CURRENT_LIST_DIR}/run_tool.cpp")
+  add_library(tracker_run_tool STATIC "${CMAKE_CURRENT_LIST_DIR}/run_tool.cpp"
+              "${CMAKE_CURRENT_LIST_DIR}/moving_target.cpp")
   target_include_directories(tracker_run_tool PUBLIC "${CMAKE_CURRENT_LIST_DIR}")
-  target_link_libraries(tracker_run_tool PRIVATE corvina_build_flags)
+  target_link_libraries(tracker_run_tool PUBLIC opencv_core opencv_imgproc PRIVATE corvina_build_flags)
   target_compile_definitions(tracker_run_tool PRIVATE
     "CORVINA_TRACK_EXE=\"$<TARGET_FILE:corvina-track>\""
     "CORVINA_TRACK_EMULATOR=\"${tracker_emulator}\"")
   add_dependencies(tracker_run_tool corvina-track)
-  set(tracker_run_tests bad_input)
+  # The bad-input table, a folder of pictures, the loss rule in a run.
+  set(tracker_run_tests bad_input image_directory track_loss)
   # A clip written with OpenCV's MJPEG encoder, read back by the tool.
   if(CORVINA_HAVE_VIDEOIO)
     list(APPEND tracker_run_tests video_input)

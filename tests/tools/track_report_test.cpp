@@ -10,35 +10,36 @@
 
 #include "path_accuracy.h"
 #include "synthetic_sequence.h"
+#include "test_targets.h"
 
 namespace {
-
-tagMatcherTarget Target(float score, float x, float y) {
-  tagMatcherTarget t{};
-  t.valid = 1;
-  t.score = score;
-  t.centerX = x;
-  t.centerY = y;
-  t.width = 32;
-  t.height = 16;
-  t.angle = -0.0f;  // what an unrotated search reports
-  return t;
-}
 
 TEST(CsvLine, FieldsOfTheBestMatchOrEmptyWhenLost) {
   FrameRecord found;
   found.frame = 3;
   found.targets = {Target(0.5f, 10.25f, 20.5f), Target(0.25f, 1, 1)};
   found.latencyUs = 99;
-  EXPECT_EQ(CsvLine(found), "3,2,0.5000,10.25,20.50,32,16,0.00,99");
+  found.state = FrameState::kTracked;
+  EXPECT_EQ(CsvLine(found), "3,2,0.5000,10.25,20.50,32,16,0.00,99,0.2500,tracked");
+
+  FrameRecord alone;
+  alone.frame = 4;
+  alone.targets = {Target(0.5f, 10.25f, 20.5f)};
+  alone.latencyUs = 5;
+  alone.state = FrameState::kJump;
+  EXPECT_EQ(CsvLine(alone), "4,1,0.5000,10.25,20.50,32,16,0.00,5,,jump");
 
   FrameRecord lost;
   lost.frame = 7;
   lost.latencyUs = 1234;
-  EXPECT_EQ(CsvLine(lost), "7,0,,,,,,,1234");
+  EXPECT_EQ(CsvLine(lost), "7,0,,,,,,,1234,,no-target");
   // Every line has as many fields as the header.
   const std::string header = CsvHeader();
-  EXPECT_EQ(std::count(header.begin(), header.end(), ','), 8);
+  EXPECT_EQ(std::count(header.begin(), header.end(), ','), 10);
+  for (const FrameRecord* r : {&found, &alone, &lost}) {
+    const std::string line = CsvLine(*r);
+    EXPECT_EQ(std::count(line.begin(), line.end(), ','), 10) << line;
+  }
 }
 
 TEST(NearestRankPercentile, RanksByHand) {
@@ -63,19 +64,30 @@ TEST(NearestRankPercentile, RanksByHand) {
 }
 
 TEST(Summarise, CountsLostFramesAndRanksLatencies) {
-  std::vector<FrameRecord> records(4);
-  const int64_t latencies[] = {400, 100, 300, 200};
-  for (int i = 0; i < 4; ++i) {
+  // Frames with targets count as lost when the loss rule says so.
+  const FrameState states[] = {FrameState::kTracked, FrameState::kTracked, FrameState::kNoTarget,
+                               FrameState::kAmbiguous, FrameState::kTracked};
+  std::vector<FrameRecord> records(5);
+  const int64_t latencies[] = {400, 100, 300, 200, 500};
+  for (int i = 0; i < 5; ++i) {
     records[i].frame = i;
     records[i].latencyUs = latencies[i];
+    records[i].state = states[i];
     if (i != 2) records[i].targets = {Target(0.9f, 0, 0)};
   }
   const TrackSummary s = Summarise(records);
-  EXPECT_EQ(s.frames, 4);
+  EXPECT_EQ(s.frames, 5);
   EXPECT_EQ(s.tracked, 3);
-  EXPECT_EQ(s.lost, 1);
-  EXPECT_EQ(s.medianLatencyUs, 200);
-  EXPECT_EQ(s.p99LatencyUs, 400);
+  EXPECT_EQ(s.lost, 2);
+  EXPECT_EQ(s.firstLoss, 2);
+  EXPECT_EQ(s.medianLatencyUs, 300);
+  EXPECT_EQ(s.p99LatencyUs, 500);
+  EXPECT_EQ(FormatSummary(s), "frames 5, tracked 3, lost 2, first loss at frame 2, latency median 300 us, p99 500 us");
+
+  for (FrameRecord& r : records) r.state = FrameState::kTracked;
+  const TrackSummary whole = Summarise(records);
+  EXPECT_EQ(whole.firstLoss, -1);
+  EXPECT_EQ(FormatSummary(whole), "frames 5, tracked 5, lost 0, latency median 300 us, p99 500 us");
 }
 
 std::vector<FrameRecord> OnPath(int frames, cv::Point2d offset) {

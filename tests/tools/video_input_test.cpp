@@ -1,6 +1,7 @@
 // corvina-track reads a video file given on the command line: a clip written
 // with OpenCV's built-in MJPEG encoder, of a target moving along a known
-// path, is tracked back to that path.
+// path, is tracked back to that path; the same clip cut short is refused
+// before any frame is tracked.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -11,106 +12,77 @@
 #include <string>
 #include <vector>
 
-#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "moving_target.h"
 #include "run_tool.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int kFrames = 30;
-constexpr int kTarget = 24;
-const cv::Size kFrameSize(200, 150);
-
-// Whole-pixel steps of 2 across and 1 down: the compression is the only
-// thing between the frames and the path.
-cv::Point Corner(int index) { return {40 + 2 * index, 30 + index}; }
-
-cv::Mat Texture(cv::RNG& rng, cv::Size size, double blur) {
-  cv::Mat noise(size, CV_32FC3);
-  rng.fill(noise, cv::RNG::NORMAL, 0.0, 1.0);
-  cv::GaussianBlur(noise, noise, cv::Size(), blur);
-  cv::Mat bytes;
-  cv::normalize(noise, noise, 0, 255, cv::NORM_MINMAX);
-  noise.convertTo(bytes, CV_8UC3);
-  return bytes;
-}
+namespace mt = moving_target;
 
 // Writes the clip; false when this OpenCV cannot write MJPEG into AVI.
 bool WriteClip(const fs::path& path) {
-  cv::RNG rng(14);
-  const cv::Mat background = Texture(rng, kFrameSize, 6.0);
-  const cv::Mat target = Texture(rng, cv::Size(kTarget, kTarget), 1.5);
   cv::VideoWriter writer(path.string(), cv::CAP_OPENCV_MJPEG, cv::VideoWriter::fourcc('M', 'J', 'P', 'G'), 25.0,
-                         kFrameSize, true);
+                         mt::kFrameSize, true);
   if (!writer.isOpened()) return false;
-  for (int i = 0; i < kFrames; ++i) {
-    cv::Mat frame = background.clone();
-    target.copyTo(frame(cv::Rect(Corner(i), target.size())));
-    writer.write(frame);
-  }
+  for (const cv::Mat& frame : mt::Frames()) writer.write(frame);
   writer.release();
   return true;
 }
 
-struct CsvRow {
-  int frame = -1;
-  int targets = 0;
-  double centerX = 0, centerY = 0;
+class VideoInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("corvina-track-video-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    clip_ = dir_ / "moving.avi";
+    ASSERT_TRUE(WriteClip(clip_)) << "OpenCV could not write an MJPEG clip";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+  fs::path clip_;
 };
 
-std::vector<CsvRow> ReadCsv(const fs::path& path) {
-  std::vector<CsvRow> rows;
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    const std::vector<std::string> f = SplitText(line, ',');
-    CsvRow row;
-    row.frame = std::stoi(f.at(0));
-    row.targets = std::stoi(f.at(1));
-    if (row.targets > 0) {
-      row.centerX = std::stod(f.at(3));
-      row.centerY = std::stod(f.at(4));
-    }
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-TEST(VideoInput, TracksAnMjpegClipAlongItsPath) {
-  const fs::path dir = fs::temp_directory_path() / ("corvina-track-video-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const fs::path clip = dir / "moving.avi";
-  ASSERT_TRUE(WriteClip(clip)) << "OpenCV could not write an MJPEG clip";
-
-  const cv::Point first = Corner(0);
-  const std::string rect = std::to_string(first.x) + "," + std::to_string(first.y) + "," + std::to_string(kTarget) +
-                           "," + std::to_string(kTarget);
+TEST_F(VideoInput, TracksAnMjpegClipAlongItsPath) {
   for (const char* format : {"rgb24", "y8"}) {
     SCOPED_TRACE(format);
-    const fs::path csv = dir / (std::string(format) + ".csv");
-    const ToolOutcome o = RunTool({clip.string(), "--rect", rect, "--format", format, "--csv", csv.string()}, dir);
+    const fs::path csv = dir_ / (std::string(format) + ".csv");
+    const ToolOutcome o =
+        RunTool({clip_.string(), "--rect", mt::TemplateRect(), "--format", format, "--csv", csv.string()}, dir_);
     ASSERT_TRUE(o.exited);
     ASSERT_EQ(o.code, 0) << o.stderrText;
-    EXPECT_NE(o.stderrText.find("corvina-track: 200x150 " + std::string(format) + ", template " + rect),
+    EXPECT_NE(o.stderrText.find("corvina-track: 200x150 " + std::string(format) + ", template " + mt::TemplateRect()),
               std::string::npos)
         << o.stderrText;
-    const std::vector<CsvRow> rows = ReadCsv(csv);
-    ASSERT_EQ(rows.size(), static_cast<size_t>(kFrames));
-    for (int i = 0; i < kFrames; ++i) {
+    EXPECT_NE(o.stderrText.find("tracked 30, lost 0, latency"), std::string::npos) << o.stderrText;
+    const std::vector<mt::CsvRow> rows = mt::ReadCsv(csv);
+    ASSERT_EQ(rows.size(), static_cast<size_t>(mt::kFrames));
+    for (int i = 0; i < mt::kFrames; ++i) {
       SCOPED_TRACE(i);
       ASSERT_EQ(rows[i].frame, i);
       ASSERT_GT(rows[i].targets, 0);
-      // The matcher's centre is the corner plus half the template size.
-      EXPECT_LE(
-          std::hypot(rows[i].centerX - (Corner(i).x + kTarget * 0.5), rows[i].centerY - (Corner(i).y + kTarget * 0.5)),
-          1.0);
+      EXPECT_EQ(rows[i].state, "tracked");
+      EXPECT_LE(std::hypot(rows[i].centerX - mt::Centre(i).x, rows[i].centerY - mt::Centre(i).y), 1.0);
     }
   }
-  fs::remove_all(dir);
+}
+
+TEST_F(VideoInput, ATruncatedClipIsRefusedBeforeTracking) {
+  // The clip's first part: its header still announces all the frames.
+  const fs::path cut = dir_ / "cut.avi";
+  std::ifstream in(clip_, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 2 / 5);
+
+  const ToolOutcome o = RunTool({cut.string(), "--rect", mt::TemplateRect()}, dir_);
+  ASSERT_TRUE(o.exited);
+  EXPECT_EQ(o.code, 1);
+  // One line, and no decoder's own complaints beside it.
+  EXPECT_EQ(SplitText(o.stderrText, '\n').size(), 1u) << o.stderrText;
+  EXPECT_NE(o.stderrText.find("the file is truncated or damaged"), std::string::npos) << o.stderrText;
+  EXPECT_EQ(o.stdoutText, "") << "nothing may be tracked";
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # runs one consumer of each kind (exported operations, class API, utility)
 # through the CMake package and through pkg-config. Then builds the Debian
 # packages, checks their fields and contents, unpacks them into a scratch
-# root as dpkg would install them and does the same against that root.
+# root as dpkg would install them and does the same against that root,
+# finding the package by its lower-case name, find_package(corvina).
 include("${SETTINGS}")
 
 function(run_checked what)
@@ -77,7 +78,9 @@ endfunction()
 
 # Builds and runs the consumers against the installation under `prefix`,
 # through the CMake package and through pkg-config; `tag` names the run.
-function(build_and_run_consumers prefix tag)
+# `package_name` is the name given to find_package: Corvina, or corvina in
+# lower case.
+function(build_and_run_consumers prefix tag package_name)
   set(libdir "${prefix}/${LIBDIR}")
   set(build "${WORK_DIR}/${tag}-cmake-build")
   set(pc_build "${WORK_DIR}/${tag}-pkgconfig-build")
@@ -99,7 +102,7 @@ function(build_and_run_consumers prefix tag)
   # Through the CMake package, with the same compiler and toolchain.
   set(configure_args -S "${CONSUMER_SOURCE_DIR}" -B "${build}" -G "${GENERATOR}"
       "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
-      "-DALL_HEADERS_SOURCE=${all_headers_source}")
+      "-DALL_HEADERS_SOURCE=${all_headers_source}" "-DCORVINA_PACKAGE_NAME=${package_name}")
   if(MAKE_PROGRAM)
     list(APPEND configure_args "-DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}")
   endif()
@@ -109,7 +112,7 @@ function(build_and_run_consumers prefix tag)
   if(TOOLCHAIN_FILE)
     list(APPEND configure_args "-DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE}")
   endif()
-  run_checked("${tag}: configure the consumer with find_package(Corvina)" "${CMAKE_COMMAND}" ${configure_args})
+  run_checked("${tag}: configure the consumer with find_package(${package_name})" "${CMAKE_COMMAND}" ${configure_args})
   run_checked("${tag}: build the consumer" "${CMAKE_COMMAND}" --build "${build}")
   foreach(exe IN ITEMS consumer_exported_shared consumer_exported_static consumer_class_api consumer_utility)
     run_checked("${tag}: run ${exe}" ${EMULATOR} "${build}/${exe}")
@@ -132,7 +135,7 @@ set(prefix "${WORK_DIR}/prefix")
 file(REMOVE_RECURSE "${prefix}")
 run_checked("cmake --install" "${CMAKE_COMMAND}" --install "${PROJECT_BUILD_DIR}" --prefix "${prefix}")
 expect_installation("${prefix}")
-build_and_run_consumers("${prefix}" prefix)
+build_and_run_consumers("${prefix}" prefix Corvina)
 
 # 2. The Debian packages, made for the architecture the build is for
 # (Debian's names for it).
@@ -146,16 +149,36 @@ set(packages "${WORK_DIR}/packages")
 set(root "${WORK_DIR}/root")
 file(REMOVE_RECURSE "${packages}" "${root}")
 run_checked("cpack" "${CPACK_COMMAND}" --config "${PROJECT_BUILD_DIR}/CPackConfig.cmake" -B "${packages}")
-set(runtime_deb "${packages}/libcorvina${SOVERSION}_${VERSION}_${DEB_ARCH}.deb")
-set(dev_deb "${packages}/libcorvina-dev_${VERSION}_${DEB_ARCH}.deb")
-foreach(deb IN ITEMS "${runtime_deb}" "${dev_deb}")
-  if(NOT EXISTS "${deb}")
-    message(FATAL_ERROR "cpack made no ${deb}")
+# Debian versions are the project's with a packaging revision: VERSION-N.
+function(find_deb var name)
+  file(GLOB debs "${packages}/${name}_${VERSION}-*_${DEB_ARCH}.deb")
+  list(LENGTH debs count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "cpack made ${count} packages ${name}_${VERSION}-*_${DEB_ARCH}.deb: ${debs}")
   endif()
+  set(${var} "${debs}" PARENT_SCOPE)
+endfunction()
+find_deb(runtime_deb "libcorvina${SOVERSION}")
+find_deb(dev_deb libcorvina-dev)
+set(all_debs "${runtime_deb}" "${dev_deb}")
+# The tools package, when the build has the tools.
+if(EXISTS "${prefix}/bin/corvina-track")
+  find_deb(tools_deb corvina-tools)
+  list(APPEND all_debs "${tools_deb}")
+endif()
+foreach(deb IN LISTS all_debs)
   output_of(arch "dpkg-deb -f Architecture" dpkg-deb -f "${deb}" Architecture)
   if(NOT arch STREQUAL DEB_ARCH)
     message(FATAL_ERROR "${deb} is for ${arch}, not ${DEB_ARCH}")
   endif()
+  # Each package carries its licence and changelog where Debian looks.
+  output_of(name "dpkg-deb -f Package" dpkg-deb -f "${deb}" Package)
+  output_of(files "dpkg-deb -c" dpkg-deb -c "${deb}")
+  foreach(doc IN ITEMS copyright changelog.Debian.gz)
+    if(NOT files MATCHES "\\./usr/share/doc/${name}/${doc}(\n|$)")
+      message(FATAL_ERROR "${deb} holds no /usr/share/doc/${name}/${doc}:\n${files}")
+    endif()
+  endforeach()
 endforeach()
 
 # The runtime package depends on the OpenCV runtime packages that hold the
@@ -168,7 +191,7 @@ foreach(module IN ITEMS core imgproc)
     message(FATAL_ERROR "libcorvina.so links no libopencv_${module}:\n${needed}")
   endif()
   set(package "libopencv-${module}${CMAKE_MATCH_1}")
-  if(NOT depends MATCHES "(^|, )${package}(,|$)")
+  if(NOT depends MATCHES "(^|, )${package}( \\(>= [^)]+\\))?(,|$)")
     message(FATAL_ERROR "${runtime_deb} does not depend on ${package}: ${depends}")
   endif()
   output_of(status "dpkg-query ${package}:${DEB_ARCH}" dpkg-query -W "-f=\${Status}" "${package}:${DEB_ARCH}")
@@ -176,15 +199,20 @@ foreach(module IN ITEMS core imgproc)
     message(FATAL_ERROR "${package}:${DEB_ARCH} is not an installed package: ${status}")
   endif()
 endforeach()
+# The versions the binaries need, as dpkg-shlibdeps finds them: the C
+# library's at least.
+if(NOT depends MATCHES "(^|, )libc6 \\(>= 2\\.[0-9]+\\)(,|$)")
+  message(FATAL_ERROR "${runtime_deb} does not depend on a version of libc6: ${depends}")
+endif()
 output_of(dev_depends "dpkg-deb -f Depends" dpkg-deb -f "${dev_deb}" Depends)
-if(NOT dev_depends MATCHES "libcorvina${SOVERSION} \\(= ${VERSION}\\)")
+if(NOT dev_depends MATCHES "libcorvina${SOVERSION} \\(= ${VERSION}-[0-9]+\\)")
   message(FATAL_ERROR "${dev_deb} does not depend on exactly this runtime package: ${dev_depends}")
 endif()
 
-# The runtime package holds the library and its SONAME link, nothing more;
-# the development package everything else.
+# The runtime package holds the library and its SONAME link (and its
+# documentation), nothing more; the development package everything else.
 output_of(runtime_files "dpkg-deb -c" dpkg-deb -c "${runtime_deb}")
-string(REGEX MATCHALL "[^ \n]+libcorvina[^ \n]*" runtime_entries "${runtime_files}")
+string(REGEX MATCHALL "[^ \n]+/${LIBDIR}/libcorvina[^ \n]*" runtime_entries "${runtime_files}")
 set(expected "./usr/${LIBDIR}/libcorvina.so.${SOVERSION}" "./usr/${LIBDIR}/libcorvina.so.${VERSION}")
 list(SORT runtime_entries)
 if(NOT runtime_entries STREQUAL expected)
@@ -193,10 +221,14 @@ endif()
 run_checked("unpack ${runtime_deb}" dpkg-deb -x "${runtime_deb}" "${root}")
 file(GLOB_RECURSE runtime_only LIST_DIRECTORIES false RELATIVE "${root}" "${root}/*")
 list(LENGTH runtime_only runtime_count)
-if(NOT runtime_count EQUAL 2)
+if(NOT runtime_count EQUAL 4)
   message(FATAL_ERROR "the runtime package unpacks ${runtime_only}")
 endif()
-run_checked("unpack ${dev_deb}" dpkg-deb -x "${dev_deb}" "${root}")
+foreach(deb IN LISTS all_debs)
+  if(NOT deb STREQUAL runtime_deb)
+    run_checked("unpack ${deb}" dpkg-deb -x "${deb}" "${root}")
+  endif()
+endforeach()
 expect_installation("${root}/usr")
 # Between them the packages hold every file the installation does: an
 # install rule outside both components would be missing here.
@@ -207,4 +239,4 @@ list(SORT packaged)
 if(NOT installed STREQUAL packaged)
   message(FATAL_ERROR "the packages hold\n  ${packaged}\nbut the installation\n  ${installed}")
 endif()
-build_and_run_consumers("${root}/usr" packages)
+build_and_run_consumers("${root}/usr" packages corvina)
