@@ -139,6 +139,22 @@ if(TARGET corvina-track)
     BINARIES corvina-track)
 endif()
 
+if(TARGET corvina_python)
+  # The module is built for the Python 3 of this machine, whose version its
+  # file name carries.
+  set(python_version "${Python3_VERSION_MAJOR}.${Python3_VERSION_MINOR}")
+  math(EXPR python_next "${Python3_VERSION_MINOR} + 1")
+  corvina_deb_package(
+    COMPONENT python NAME python3-corvina SECTION python MULTIARCH same
+    DESCRIPTION "template matching for embedded video trackers - Python 3 module"
+                "The module corvina: numpy frames (8-bit and 16-bit grey, RGB24, NV12)"
+                "searched through the exported operations with their settings, and whole"
+                "8-bit images through the class API, with rotation and sub-pixel"
+                "positions. The search releases the interpreter lock."
+    DEPENDS "python3 (>= ${python_version})" "python3 (<< ${Python3_VERSION_MAJOR}.${python_next})" python3-numpy
+    BINARIES corvina_python)
+endif()
+
 # What cpack reads when it runs, after the build: each package's binaries,
 # for cmake/PackageDepends.cmake, and its Multi-Arch value, for
 # cmake/DebMultiArch.cmake. In a cross build dpkg-shlibdeps reads the

@@ -55,9 +55,9 @@ void DefineMatch(py::module_& module) {
         "match",
         [](const py::object& image, const py::object& templ, py::object tolerance, py::object maxTargets,
            py::object minScore, py::object maxOverlap, py::object minArea, py::object subpixel, py::object threads,
-           bool asArray) {
+           py::object prune, bool asArray) {
           return Match(image, templ,
-                       SettingArguments{tolerance, maxTargets, minScore, maxOverlap, minArea, subpixel, threads},
+                       SettingArguments{tolerance, maxTargets, minScore, maxOverlap, minArea, subpixel, threads, prune},
                        asArray);
         },
         py::arg("image"), py::arg("template"), py::kw_only(), settingArguments..., py::arg("as_array") = false,

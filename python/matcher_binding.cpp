@@ -98,13 +98,13 @@ tracked object's status with process. Settings are fixed when the matcher is
 made; see the settings property. Threads may share a matcher: calls on it
 run one at a time, and the GIL is released while one runs.)");
   WithSettingArguments([&](auto... settingArguments) {
-    matcher.def(
-        py::init([](py::object tolerance, py::object maxTargets, py::object minScore, py::object maxOverlap,
-                    py::object minArea, py::object subpixel, py::object threads) {
-          return new Matcher(SettingArguments{tolerance, maxTargets, minScore, maxOverlap, minArea, subpixel, threads});
-        }),
-        py::kw_only(), settingArguments...,
-        R"(Makes a matcher with these settings (ValueError names one out of its range):
+    matcher.def(py::init([](py::object tolerance, py::object maxTargets, py::object minScore, py::object maxOverlap,
+                            py::object minArea, py::object subpixel, py::object threads, py::object prune) {
+                  return new Matcher(
+                      SettingArguments{tolerance, maxTargets, minScore, maxOverlap, minArea, subpixel, threads, prune});
+                }),
+                py::kw_only(), settingArguments...,
+                R"(Makes a matcher with these settings (ValueError names one out of its range):
 
 tolerance    0 .. 180   degrees either way the search turns; 0 searches angle 0 only
 max_targets  1 .. 256   most targets one process call returns
@@ -112,7 +112,8 @@ min_score    -1 .. 1    score threshold at full resolution
 max_overlap  0 .. 1     overlap two targets may keep, as a fraction
 min_area     >= 1       template area bound at the top pyramid layer
 subpixel     bool       sub-pixel positions (and angles)
-threads      1 .. 64    threads one search may use)");
+threads      1 .. 64    threads one search may use
+prune        bool       a rotated search refines only the strongest distinct candidates)");
   });
   matcher.def("set_template", &Matcher::SetTemplate, py::arg("frame"), py::arg("rect"), py::kw_only(),
               py::arg("format") = py::none(),

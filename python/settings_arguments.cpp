@@ -36,6 +36,7 @@ const Field kFields[] = {
      &SettingArguments::minArea},
     {"subpixel", "False or True (0 or 1)", offsetof(tagMatcherSettings, subPixel), &SettingArguments::subpixel},
     {"threads", "an integer from 1 to 64", offsetof(tagMatcherSettings, searchThreads), &SettingArguments::threads},
+    {"prune", "False or True (0 or 1)", offsetof(tagMatcherSettings, pruneCandidates), &SettingArguments::prune},
 };
 
 const Field& FieldOf(py::object SettingArguments::*argument) {
@@ -96,6 +97,7 @@ tagMatcherSettings SettingsFromArguments(const SettingArguments& arguments) {
   settings.minReducedArea = FloatOf(arguments, &SettingArguments::minArea);
   settings.subPixel = IntegerOf(arguments, &SettingArguments::subpixel);
   settings.searchThreads = IntegerOf(arguments, &SettingArguments::threads);
+  settings.pruneCandidates = IntegerOf(arguments, &SettingArguments::prune);
   return settings;
 }
 
@@ -131,6 +133,7 @@ py::dict DictOfSettings(const tagMatcherSettings& settings) {
   dict["min_area"] = param.minReducedArea;
   dict["subpixel"] = configured.useSubPixel;
   dict["threads"] = configured.searchThreads();
+  dict["prune"] = configured.pruneCandidates;
   return dict;
 }
 

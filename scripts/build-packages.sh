@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the Debian packages (libcorvina1, libcorvina-dev, corvina-tools) for
-# this machine and for 64-bit ARM Linux, from a fresh machine, and checks
+# Builds the Debian packages (libcorvina1, libcorvina-dev, corvina-tools and,
+# natively, python3-corvina) for this machine and for 64-bit ARM Linux, from
+# a fresh machine, and checks
 # them: installs what the builds need, builds the libraries and the tools in
 # each build directory, runs CPack there, then
 #   - lintian on every package: the script fails on any error;
@@ -27,7 +28,10 @@ fi
 
 package() {  # package PRESET BUILD-DIR
   cmake --preset "$1" -B "$2" >/dev/null
-  cmake --build "$2" --target corvina corvina_static corvina-track --parallel
+  local targets=(corvina corvina_static corvina-track)
+  # The Python module, where the build has it (native builds with pybind11).
+  if grep -q '^CORVINA_BUILD_PYTHON:BOOL=ON' "$2/CMakeCache.txt"; then targets+=(corvina_python); fi
+  cmake --build "$2" --target "${targets[@]}" --parallel
   rm -rf "$2/packages"
   cpack --config "$2/CPackConfig.cmake" >/dev/null
 }

@@ -4,7 +4,7 @@
 // repeated searches.
 //
 //   process_reference FORMAT WIDTH HEIGHT TEMPLATE_FRAME X Y W H SEARCH_FRAME CX CY SW SH
-//                     [--settings TOLERANCE MAX_TARGETS MIN_SCORE MAX_OVERLAP MIN_AREA SUBPIXEL THREADS]
+//                     [--settings TOLERANCE MAX_TARGETS MIN_SCORE MAX_OVERLAP MIN_AREA SUBPIXEL THREADS PRUNE]
 //                     [--repeat N]
 //
 // FORMAT is y8, y16, rgb24 or nv12; a frame file holds the frame's bytes as
@@ -94,7 +94,7 @@ int main(int argc, char** argv) {
   if (handle == nullptr) Fail("Matcher_Create gave no handle");
   long repeat = 0;
   for (int i = 14; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--settings") == 0 && i + 7 < argc) {
+    if (std::strcmp(argv[i], "--settings") == 0 && i + 8 < argc) {
       tagMatcherSettings settings;
       std::memset(&settings, 0, sizeof settings);
       settings.size = sizeof settings;
@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
       settings.minReducedArea = std::strtof(argv[++i], nullptr);
       settings.subPixel = std::atoi(argv[++i]);
       settings.searchThreads = std::atoi(argv[++i]);
+      settings.pruneCandidates = std::atoi(argv[++i]);
       if (Matcher_Configure(handle, &settings) != MATCHER_OK) Fail("Matcher_Configure refused the settings");
     } else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) {
       repeat = std::atol(argv[++i]);

@@ -87,6 +87,7 @@ CASES = [
           ("subpixel", "'yes'", "TypeError", "subpixel must be an integer"),
           ("threads", "0", "ValueError", "threads must be an integer from 1 to 64, got 0"),
           ("threads", "65", "ValueError", "from 1 to 64"),
+          ("prune", "2", "ValueError", "prune must be False or True (0 or 1), got 2"),
       ]],
     # the whole-image search
     ("corvina.match(frame[:8, :8], frame)", "ValueError", "must fit in the image"),

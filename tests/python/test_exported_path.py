@@ -18,11 +18,13 @@ STATUS = (CENTER[0] + 5.5, CENTER[1] - 3.0, RECT[2], RECT[3])
 SETTINGS_CASES = [
     pytest.param(None, 0.0, id="unconfigured"),
     pytest.param(dict(tolerance=20, max_targets=12, min_score=0.3, max_overlap=0.25, min_area=64, subpixel=True,
-                      threads=3), 12.0, id="rotated-subpixel"),
+                      threads=3, prune=False), 12.0, id="rotated-subpixel"),
+    pytest.param(dict(tolerance=40, max_targets=6, min_score=0.5, max_overlap=0.1, min_area=64, subpixel=True,
+                      threads=2, prune=True), -25.0, id="rotated-pruned"),
     pytest.param(dict(tolerance=0, max_targets=20, min_score=-1, max_overlap=0.5, min_area=1000, subpixel=False,
-                      threads=1), 0.0, id="twenty-targets"),
+                      threads=1, prune=False), 0.0, id="twenty-targets"),
 ]
-RECORD_ORDER = ("tolerance", "max_targets", "min_score", "max_overlap", "min_area", "subpixel", "threads")
+RECORD_ORDER = ("tolerance", "max_targets", "min_score", "max_overlap", "min_area", "subpixel", "threads", "prune")
 
 
 def scenes(photo, degrees):
@@ -53,10 +55,10 @@ def test_targets_equal_the_exported_operations(astronaut, fmt, settings, degrees
 
 def test_settings_reflect_the_handle():
     chosen = dict(tolerance=7.5, max_targets=9, min_score=-0.25, max_overlap=0.3, min_area=17.0, subpixel=True,
-                  threads=4)
+                  threads=4, prune=True)
     assert corvina.Matcher(**chosen).settings == chosen
     assert corvina.Matcher().settings == dict(tolerance=0.0, max_targets=6, min_score=0.5, max_overlap=0.1,
-                                              min_area=256.0, subpixel=False, threads=1)
+                                              min_area=256.0, subpixel=False, threads=1, prune=False)
     assert "max_targets=9" in repr(corvina.Matcher(**chosen))
 
 

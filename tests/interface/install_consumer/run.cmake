@@ -161,10 +161,16 @@ endfunction()
 find_deb(runtime_deb "libcorvina${SOVERSION}")
 find_deb(dev_deb libcorvina-dev)
 set(all_debs "${runtime_deb}" "${dev_deb}")
-# The tools package, when the build has the tools.
+# The tools package, when the build has the tools, and the Python module's,
+# when it has the module.
 if(EXISTS "${prefix}/bin/corvina-track")
   find_deb(tools_deb corvina-tools)
   list(APPEND all_debs "${tools_deb}")
+endif()
+file(GLOB python_module "${prefix}/lib/python3/dist-packages/corvina*.so")
+if(python_module)
+  find_deb(python_deb python3-corvina)
+  list(APPEND all_debs "${python_deb}")
 endif()
 foreach(deb IN LISTS all_debs)
   output_of(arch "dpkg-deb -f Architecture" dpkg-deb -f "${deb}" Architecture)
