@@ -21,8 +21,8 @@ trap 'rm -rf "$work"' EXIT
 
 # side:case, and the numbers of calls of the two runs (rotated searches do a
 # hundred times the work of a call at angle 0).
-cases=${CASES:-"32:y8 64:y8 32:y16 64:y16 32:yuv420sp 64:yuv420sp 32:rgb24 64:rgb24 32:rot30 64:rot30 32:rot180 64:rot180"}
-calls() { case $1 in rot*) echo "1 3" ;; *) echo "11 51" ;; esac; }
+cases=${CASES:-"32:y8 64:y8 32:y16 64:y16 32:yuv420sp 64:yuv420sp 32:rgb24 64:rgb24 32:rot30 64:rot30 32:rot180 64:rot180 32:prune30 64:prune30 32:prune180 64:prune180"}
+calls() { case $1 in rot* | prune*) echo "1 3" ;; *) echo "11 51" ;; esac; }
 
 # Per-call instructions from two counts of calls lo and hi.
 per_call() { awk -v a="$1" -v b="$2" -v n="$3" 'BEGIN { printf "%.0f", (b - a) / n }'; }
