@@ -1,16 +1,8 @@
-// The baseline kernels (128-bit universal intrinsics) and the run-time choice
-// of the widest set the processor runs.
+// The search's table of each instruction set.
 #include "matching/kernel_sets.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/hal/intrin.hpp>
-
-#if defined(__aarch64__) && defined(__linux__)
-#include <sys/auxv.h>
-#ifndef HWCAP_ASIMDDP
-#define HWCAP_ASIMDDP (1 << 20)
-#endif
-#endif
 
 #define CORVINA_KERNEL_NAMESPACE baseline
 #include "matching/pyramid_kernels.h"
@@ -35,29 +27,36 @@ void AddPyramidKernels(KernelSet& set);
 
 namespace {
 
-// A set of one instruction set: its search kernels and its pyramid passes.
-KernelSet Named(KernelSet set, void (*addPyramid)(KernelSet&), const char* name) {
+// A set's search kernels and its pyramid passes.
+KernelSet Combined(KernelSet set, void (*addPyramid)(KernelSet&)) {
   addPyramid(set);
-  set.name = name;
   return set;
+}
+
+KernelSet TableOf(InstructionSet set) {
+  switch (set) {
+#ifdef CORVINA_HAVE_AVX2_KERNELS
+    case InstructionSet::kAvx2: return Combined(avx2::Kernels(), avx2::AddPyramidKernels);
+#endif
+#ifdef CORVINA_HAVE_DOTPROD_KERNELS
+    case InstructionSet::kDotprod: return Combined(dotprod::Kernels(), dotprod::AddPyramidKernels);
+#endif
+    default: return Combined(baseline::Kernels(), baseline::AddPyramidKernels);
+  }
 }
 
 }  // namespace
 
-std::vector<KernelSet> AvailableKernelSets() {
-  std::vector<KernelSet> sets{Named(baseline::Kernels(), baseline::AddPyramidKernels, "baseline")};
-#ifdef CORVINA_HAVE_AVX2_KERNELS
-  if (cv::checkHardwareSupport(CV_CPU_AVX2)) sets.push_back(Named(avx2::Kernels(), avx2::AddPyramidKernels, "avx2"));
-#endif
-#ifdef CORVINA_HAVE_DOTPROD_KERNELS
-  if (getauxval(AT_HWCAP) & HWCAP_ASIMDDP)
-    sets.push_back(Named(dotprod::Kernels(), dotprod::AddPyramidKernels, "dotprod"));
-#endif
-  return sets;
+KernelSet KernelsOf(InstructionSet set) {
+  KernelSet table = TableOf(set);
+  table.name = corvina_internal::InstructionSetName(set);
+  return table;
 }
 
+std::vector<KernelSet> AvailableKernelSets() { return corvina_internal::TablesOfAvailableSets(KernelsOf); }
+
 const KernelSet& ActiveKernels() {
-  static const KernelSet active = AvailableKernelSets().back();
+  static const KernelSet active = KernelsOf(corvina_internal::ActiveInstructionSet());
   return active;
 }
 

@@ -469,11 +469,14 @@ KernelSet Kernels() {
 #ifdef CORVINA_DOT_ACCUMULATE
   set.rowCorrelation = RowCorrelation;
 #elif CV_AVX2
+  set.rowSumsInput = RowSumsInput::kRowPairs;
   set.rowPairsCorrelation = RowPairsCorrelation;
 #else
+  set.rowSumsInput = RowSumsInput::kPairImage;
   set.pairRowCorrelation = PairRowCorrelation;
 #endif
 #ifdef CORVINA_DOT_ACCUMULATE
+  set.exactOnQuads = true;
   set.exactQuadCorrelation = ExactQuadCorrelation;
 #else
   set.exactCorrelation = ExactCorrelation;

@@ -1,6 +1,5 @@
 // The contrast mapping's scalar references, its baseline vector passes
-// (128-bit universal intrinsics) and the run-time choice of the widest set
-// the processor runs.
+// (128-bit universal intrinsics) and its table of each instruction set.
 #include "utils/ingestion/contrast_kernel_sets.h"
 
 #include <opencv2/core.hpp>
@@ -54,27 +53,19 @@ void MapExactScalar(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, flo
   for (int i = 0; i < n; ++i) dst[i] = LinearLevel(src[i] ^ mask, gain, offset);
 }
 
-namespace {
-
-ContrastKernels Named(ContrastKernels set, const char* name) {
-  set.name = name;
-  return set;
-}
-
-}  // namespace
-
-std::vector<ContrastKernels> AvailableContrastKernels() {
-  std::vector<ContrastKernels> sets{Named(baseline::Kernels(), "baseline")};
+ContrastKernels ContrastKernelsOf(InstructionSet set) {
+  ContrastKernels table = baseline::Kernels();
 #ifdef CORVINA_HAVE_AVX2_KERNELS
-  if (cv::checkHardwareSupport(CV_CPU_AVX2) && cv::checkHardwareSupport(CV_CPU_FMA3)) {
-    sets.push_back(Named(avx2::Kernels(), "avx2"));
-  }
+  if (set == InstructionSet::kAvx2) table = avx2::Kernels();
 #endif
-  return sets;
+  table.name = InstructionSetName(set);
+  return table;
 }
+
+std::vector<ContrastKernels> AvailableContrastKernels() { return TablesOfAvailableSets(ContrastKernelsOf); }
 
 const ContrastKernels& ActiveContrastKernels() {
-  static const ContrastKernels active = AvailableContrastKernels().back();
+  static const ContrastKernels active = ContrastKernelsOf(ActiveInstructionSet());
   return active;
 }
 
