@@ -11,7 +11,7 @@ namespace templateMatching {
 // frame edge, so that a target learned there could lose at the top level.
 // Cut to the block, the search reduces it with the frame's own border rule,
 // which is the rule the template's levels were built with.
-tagRect32S SearchedPart(const BaseMatcher&, const _qv_video_frame_s& frame, tagRect32S window) {
+tagRect32S SearchedPart(const _qv_video_frame_s& frame, tagRect32S window) {
   const tagMINMAXRECT clip = QV_FRAME_clipRect(frame.width, frame.height, window);
   if (clip.maxX <= clip.minX || clip.maxY <= clip.minY) return tagRect32S{window.x, window.y, 0, 0};
   return tagRect32S{clip.minX, clip.minY, clip.maxX - clip.minX, clip.maxY - clip.minY};

@@ -15,7 +15,7 @@ namespace templateMatching {
 // holds, so that every placement lies on pixels of the frame. Has no area
 // when the window holds no frame pixel, or the frame is wider or taller than
 // the extractors address.
-tagRect32S SearchedPart(const BaseMatcher& matcher, const _qv_video_frame_s& frame, tagRect32S window);
+tagRect32S SearchedPart(const _qv_video_frame_s& frame, tagRect32S window);
 
 // Cuts `window` out of the frame (0 outside it) into the matcher's window
 // image, or views it in an 8-bit frame that holds it (FrameWindowView), and
