@@ -4,7 +4,7 @@
 // Every output is vectorised across neighbouring placements: the image is
 // rewritten once as 16-bit pixel pairs (I[x], I[x+1]), so that one
 // multiply-add of pairs against a template column pair (t[c], t[c+1]) serves
-// a lane of placements at once (matching/simd_kernels.h). Where the
+// a lane of placements at once (matching/search_kernels.simd.h). Where the
 // processor has a byte dot product, the image is rewritten as pixel quads
 // (I[x] .. I[x+3]) instead, so that one dot product against a template
 // column quad serves a lane of placements over four columns.

@@ -5,8 +5,8 @@
 #include <opencv2/core/hal/intrin.hpp>
 
 #define CORVINA_KERNEL_NAMESPACE baseline
-#include "matching/pyramid_kernels.h"
-#include "matching/simd_kernels.h"
+#include "matching/pyramid_kernels.simd.h"
+#include "matching/search_kernels.simd.h"
 #undef CORVINA_KERNEL_NAMESPACE
 
 namespace templateMatching {

@@ -1,8 +1,8 @@
 // The refinement's raw correlation: every cell is the float sum of the
 // template's exact integer row sums, added in row order.
 //
-// The vector forms (matching/simd_kernels.h) multiply pixel pairs, a lane of
-// placements per multiply-add, with one float conversion and addition per
+// The vector forms (matching/search_kernels.simd.h) multiply pixel pairs, a
+// lane of placements per multiply-add, with one float conversion and addition per
 // row and placement: with 128-bit vectors over the pixel-pair image of the
 // exact kernel, with AVX2 forming each image row's pairs as it reads them.
 // Where the processor has a byte dot product, they take four neighbouring

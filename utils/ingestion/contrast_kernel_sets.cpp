@@ -8,7 +8,7 @@
 #include "utils/ingestion/linear_level.h"
 
 #define CORVINA_KERNEL_NAMESPACE baseline
-#include "utils/ingestion/contrast_kernels.h"
+#include "utils/ingestion/contrast_kernels.simd.h"
 #undef CORVINA_KERNEL_NAMESPACE
 
 namespace corvina_internal {
