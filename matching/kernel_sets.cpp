@@ -33,6 +33,7 @@ KernelSet Combined(KernelSet set, void (*addPyramid)(KernelSet&)) {
   return set;
 }
 
+// The table of `set`; a set this build lacks is never available.
 KernelSet TableOf(InstructionSet set) {
   switch (set) {
 #ifdef CORVINA_HAVE_AVX2_KERNELS
@@ -47,17 +48,8 @@ KernelSet TableOf(InstructionSet set) {
 
 }  // namespace
 
-KernelSet KernelsOf(InstructionSet set) {
-  KernelSet table = TableOf(set);
-  table.name = corvina_internal::InstructionSetName(set);
-  return table;
-}
+std::vector<KernelSet> AvailableKernelSets() { return corvina_internal::TablesOfAvailableSets(TableOf); }
 
-std::vector<KernelSet> AvailableKernelSets() { return corvina_internal::TablesOfAvailableSets(KernelsOf); }
-
-const KernelSet& ActiveKernels() {
-  static const KernelSet active = KernelsOf(corvina_internal::ActiveInstructionSet());
-  return active;
-}
+const KernelSet& ActiveKernels() { return corvina_internal::ActiveTable<KernelSet, TableOf>(); }
 
 }  // namespace templateMatching

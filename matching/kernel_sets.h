@@ -154,9 +154,6 @@ struct KernelSet {
   int (*pyramidColumnSums)(const uint16_t* const rows[5], int last, uint8_t* dst) = PyramidColumnSumsScalar;
 };
 
-// The table of `set`, named after it.
-KernelSet KernelsOf(InstructionSet set);
-
 // The table the search uses: the active set's.
 const KernelSet& ActiveKernels();
 

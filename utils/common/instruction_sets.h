@@ -24,12 +24,28 @@ std::vector<InstructionSet> AvailableInstructionSets();
 // The widest of them, chosen once.
 InstructionSet ActiveInstructionSet();
 
-// A family's table of every available set, in that order, for the tests.
+// A family's table of `set` from its chooser `tableOf`, named after the set.
+template <typename Table>
+Table NamedTable(Table (*tableOf)(InstructionSet), InstructionSet set) {
+  Table table = tableOf(set);
+  table.name = InstructionSetName(set);
+  return table;
+}
+
+// A family's named table of every available set, in that order, for the
+// tests.
 template <typename Table>
 std::vector<Table> TablesOfAvailableSets(Table (*tableOf)(InstructionSet)) {
   std::vector<Table> tables;
-  for (InstructionSet set : AvailableInstructionSets()) tables.push_back(tableOf(set));
+  for (InstructionSet set : AvailableInstructionSets()) tables.push_back(NamedTable(tableOf, set));
   return tables;
+}
+
+// A family's named table of the active set, made once.
+template <typename Table, Table (*tableOf)(InstructionSet)>
+const Table& ActiveTable() {
+  static const Table active = NamedTable(tableOf, ActiveInstructionSet());
+  return active;
 }
 
 }  // namespace corvina_internal

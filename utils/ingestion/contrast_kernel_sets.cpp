@@ -53,20 +53,22 @@ void MapExactScalar(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, flo
   for (int i = 0; i < n; ++i) dst[i] = LinearLevel(src[i] ^ mask, gain, offset);
 }
 
-ContrastKernels ContrastKernelsOf(InstructionSet set) {
-  ContrastKernels table = baseline::Kernels();
+namespace {
+
+// The table of `set`: a set with no passes of its own here takes the
+// baseline's.
+ContrastKernels TableOf(InstructionSet set) {
 #ifdef CORVINA_HAVE_AVX2_KERNELS
-  if (set == InstructionSet::kAvx2) table = avx2::Kernels();
+  if (set == InstructionSet::kAvx2) return avx2::Kernels();
 #endif
-  table.name = InstructionSetName(set);
-  return table;
+  (void)set;
+  return baseline::Kernels();
 }
 
-std::vector<ContrastKernels> AvailableContrastKernels() { return TablesOfAvailableSets(ContrastKernelsOf); }
+}  // namespace
 
-const ContrastKernels& ActiveContrastKernels() {
-  static const ContrastKernels active = ContrastKernelsOf(ActiveInstructionSet());
-  return active;
-}
+std::vector<ContrastKernels> AvailableContrastKernels() { return TablesOfAvailableSets(TableOf); }
+
+const ContrastKernels& ActiveContrastKernels() { return ActiveTable<ContrastKernels, TableOf>(); }
 
 }  // namespace corvina_internal

@@ -64,10 +64,6 @@ struct ContrastKernels {
   void (*mapExact)(const uint16_t*, uint8_t*, int, uint16_t, float, float) = MapExactScalar;
 };
 
-// The table of `set`, named after it; a set with no passes of its own here
-// takes the baseline's.
-ContrastKernels ContrastKernelsOf(InstructionSet set);
-
 // The table the mapping uses: the active set's.
 const ContrastKernels& ActiveContrastKernels();
 
