@@ -190,7 +190,7 @@ void BM_IngestY16(benchmark::State& state) {
   Matcher_Create(&handle);
   cv::Mat window;
   for (auto _ : state) {
-    CutFrameWindow(*handle, TheScene().y16.frame(), WindowFor(side), window);
+    CutFrameWindow(*handle, TheScene().y16.frame(), ClipToFrame(TheScene().y16.frame(), WindowFor(side)), window);
     benchmark::DoNotOptimize(window.data);
   }
   Matcher_Destory(handle);

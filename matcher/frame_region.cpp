@@ -25,9 +25,8 @@ struct Block {
   bool empty() const { return cols <= 0 || rows <= 0; }
 };
 
-Block InFrameBlock(const _qv_video_frame_s& frame, tagRect32S rect) {
-  const tagMINMAXRECT clip = QV_FRAME_clipRect(frame.width, frame.height, rect);
-  return Block{clip.minX, clip.minY, clip.maxX - clip.minX, clip.maxY - clip.minY};
+Block BlockOf(const FrameWindow& rect) {
+  return Block{rect.block.x, rect.block.y, rect.block.width, rect.block.height};
 }
 
 // Writes the in-frame block of `rect` as packed 8-bit grey rows into `dst`;
@@ -95,8 +94,13 @@ void ReleaseSpareBuffers(Tamsel_Matcher& handle) {
   if (handle.windowImage.total() > WorkBuffer<uint8_t>::kKeptBytes) handle.windowImage.release();
 }
 
+FrameWindow ClipToFrame(const _qv_video_frame_s& frame, tagRect32S rect) {
+  const tagMINMAXRECT clip = QV_FRAME_clipRect(frame.width, frame.height, rect);
+  return FrameWindow{rect, tagRect32S{clip.minX, clip.minY, clip.maxX - clip.minX, clip.maxY - clip.minY}};
+}
+
 cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect) {
-  const Block block = InFrameBlock(frame, rect);
+  const Block block = BlockOf(ClipToFrame(frame, rect));
   if (!IsKnownFormat(frame.pixelFormat) || block.empty()) return cv::Mat();
   cv::Mat image(block.rows, block.cols, CV_8UC1);
   ExtractGreyBlock(handle, frame, rect, block, image.data);
@@ -104,9 +108,11 @@ cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, ta
   return image;
 }
 
-void CutFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect, cv::Mat& window) {
+void CutFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, const FrameWindow& clipped,
+                    cv::Mat& window) {
+  const tagRect32S rect = clipped.rect;
   window.create(rect.height, rect.width, CV_8UC1);
-  const Block block = InFrameBlock(frame, rect);
+  const Block block = BlockOf(clipped);
   if (!IsKnownFormat(frame.pixelFormat) || block.empty()) {
     window.setTo(0);
     return;
@@ -118,9 +124,10 @@ void CutFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagR
   SpreadPackedBlock(window, packed, block, offsetX, offsetY);
 }
 
-cv::Mat FrameWindowView(const _qv_video_frame_s& frame, tagRect32S rect) {
+cv::Mat FrameWindowView(const _qv_video_frame_s& frame, const FrameWindow& clipped) {
   if (frame.pixelFormat != PIXEL_FMT_Y8 && frame.pixelFormat != PIXEL_FMT_YUV420SP) return cv::Mat();
-  const Block block = InFrameBlock(frame, rect);
+  const tagRect32S rect = clipped.rect;
+  const Block block = BlockOf(clipped);
   if (block.empty() || block.x != rect.x || block.y != rect.y || block.cols != rect.width ||
       block.rows != rect.height) {
     return cv::Mat();

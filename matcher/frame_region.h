@@ -30,14 +30,25 @@ void ReleaseSpareBuffers(Tamsel_Matcher& handle);
 // could tell from any other placement.
 cv::Mat CutFrameBlock(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect);
 
-// Fills `window` (rows x cols of `rect`) so that every pixel holds the frame
-// pixel at its position, or 0 where the frame has none.
-void CutFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, tagRect32S rect, cv::Mat& window);
+// A rectangle of a frame and its in-frame block, by the extractors' clip rule
+// (QV_FRAME_clipRect): clipped once, and handed on to the steps that need
+// the block. The block has no area when the rectangle holds no frame pixel.
+struct FrameWindow {
+  tagRect32S rect;
+  tagRect32S block;
+};
 
-// `rect` as a view of the frame's own pixels when the frame is 8-bit grey or
-// YUV420SP (whose luma rows are 8-bit grey) and `rect` is its own in-frame
-// block, so that CutFrameWindow would copy it unchanged; otherwise empty.
-cv::Mat FrameWindowView(const _qv_video_frame_s& frame, tagRect32S rect);
+FrameWindow ClipToFrame(const _qv_video_frame_s& frame, tagRect32S rect);
+
+// Fills `window` (rows x cols of the rectangle) so that every pixel holds the
+// frame pixel at its position, or 0 where the frame has none.
+void CutFrameWindow(Tamsel_Matcher& handle, const _qv_video_frame_s& frame, const FrameWindow& rect, cv::Mat& window);
+
+// The rectangle as a view of the frame's own pixels when the frame is 8-bit
+// grey or YUV420SP (whose luma rows are 8-bit grey) and the rectangle is its
+// own in-frame block, so that CutFrameWindow would copy it unchanged;
+// otherwise empty.
+cv::Mat FrameWindowView(const _qv_video_frame_s& frame, const FrameWindow& rect);
 
 // The search window of seven object sizes centred on the object. False when
 // the status holds a centre or size that is not finite or whose window does

@@ -22,8 +22,8 @@ int SearchAroundStatus(BaseMatcher& matcher, const _qv_video_frame_s& frame, con
   if (frame.data0 == nullptr) return 0;
   // Only the window's in-frame block is cut and searched, so the frame, not
   // the status, bounds the cost.
-  const tagRect32S part = SearchedPart(matcher, frame, window);
-  if (part.width <= 0 || part.height <= 0) return 0;
+  const FrameWindow part = SearchedPart(frame, window);
+  if (part.rect.width <= 0 || part.rect.height <= 0) return 0;
   return SearchWindowOfFrame(matcher, frame, part, targets);
 }
 

@@ -1,6 +1,5 @@
 #include "matcher/window_search.h"
 
-#include <corvina/ingestion/frame_extraction.h>
 #include "matcher/frame_region.h"
 
 namespace templateMatching {
@@ -11,13 +10,14 @@ namespace templateMatching {
 // frame edge, so that a target learned there could lose at the top level.
 // Cut to the block, the search reduces it with the frame's own border rule,
 // which is the rule the template's levels were built with.
-tagRect32S SearchedPart(const BaseMatcher&, const _qv_video_frame_s& frame, tagRect32S window) {
-  const tagMINMAXRECT clip = QV_FRAME_clipRect(frame.width, frame.height, window);
-  if (clip.maxX <= clip.minX || clip.maxY <= clip.minY) return tagRect32S{window.x, window.y, 0, 0};
-  return tagRect32S{clip.minX, clip.minY, clip.maxX - clip.minX, clip.maxY - clip.minY};
+FrameWindow SearchedPart(const _qv_video_frame_s& frame, tagRect32S window) {
+  const tagRect32S block = ClipToFrame(frame, window).block;
+  if (block.width <= 0 || block.height <= 0) return FrameWindow{tagRect32S{window.x, window.y, 0, 0}, block};
+  // The block is its own in-frame block.
+  return FrameWindow{block, block};
 }
 
-int SearchWindowOfFrame(Tamsel_Matcher& matcher, const _qv_video_frame_s& frame, tagRect32S window,
+int SearchWindowOfFrame(Tamsel_Matcher& matcher, const _qv_video_frame_s& frame, const FrameWindow& window,
                         std::vector<tagMatcherTarget>& targets) {
   // A window that lies in an 8-bit frame is searched where it lies.
   const cv::Mat view = FrameWindowView(frame, window);
@@ -26,7 +26,7 @@ int SearchWindowOfFrame(Tamsel_Matcher& matcher, const _qv_video_frame_s& frame,
   } else {
     ReleaseSpareBuffers(matcher);
   }
-  return matcher.match(view.empty() ? matcher.windowImage : view, window, targets);
+  return matcher.match(view.empty() ? matcher.windowImage : view, window.rect, targets);
 }
 
 }  // namespace templateMatching

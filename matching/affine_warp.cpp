@@ -86,16 +86,19 @@ void Warp(const cv::Mat& src, const uint8_t* quads, cv::Mat& dst, const cv::Matx
   FixedPointTerms(inv(1, 1), inv(1, 2), size.height, roundDelta, rowY);
   const WarpSource source{src.data, src.step[0], src.cols, src.rows, quads};
   // The vector kernels form tap offsets in 32 bits.
-  if (kernels.warp != nullptr && static_cast<double>(src.step[0]) * src.rows < 2147483647.0) {
-    kernels.warp(WarpJob{source, dx, dy, rowX, rowY, size.width, size.height, border, dst.data, dst.step[0]});
-    return;
-  }
-  for (int y = 0; y < size.height; ++y) {
-    WarpRowScalar(source, dx, dy, rowX[y], rowY[y], 0, size.width, border, dst.ptr<uint8_t>(y));
-  }
+  const bool offsetsFit = static_cast<double>(src.step[0]) * src.rows < 2147483647.0;
+  (offsetsFit ? kernels.warp : WarpScalar)(
+      WarpJob{source, dx, dy, rowX, rowY, size.width, size.height, border, dst.data, dst.step[0]});
 }
 
 }  // namespace
+
+void WarpScalar(const WarpJob& job) {
+  for (int y = 0; y < job.height; ++y) {
+    WarpRowScalar(job.source, job.dx, job.dy, job.rowX[y], job.rowY[y], 0, job.width, job.border,
+                  job.out + y * job.outStep);
+  }
+}
 
 void WarpTapQuads(const cv::Mat& src, uint8_t* quads) {
   CV_Assert(src.type() == CV_8UC1);

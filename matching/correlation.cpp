@@ -206,12 +206,7 @@ void NormaliseRowScalar(const float* raw, const double* sums, const double* squa
 
 void NormaliseRow(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
                   int n, float* out) {
-  const KernelSet& kernels = ActiveKernels();
-  if (kernels.normaliseRow == nullptr) {
-    NormaliseRowScalar(raw, sums, squareSums, terms, n, out);
-  } else {
-    kernels.normaliseRow(raw, sums, squareSums, terms, n, out);
-  }
+  ActiveKernels().normaliseRow(raw, sums, squareSums, terms, n, out);
 }
 
 void CCOEFF_Denominator(cv::Mat& image, s_TemplData* templData, cv::Mat& result, int level,

@@ -1,20 +1,12 @@
-// The baseline kernels (128-bit universal intrinsics) and the run-time choice
-// of the widest set the processor runs.
+// The search's table of each instruction set.
 #include "matching/kernel_sets.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/core/hal/intrin.hpp>
 
-#if defined(__aarch64__) && defined(__linux__)
-#include <sys/auxv.h>
-#ifndef HWCAP_ASIMDDP
-#define HWCAP_ASIMDDP (1 << 20)
-#endif
-#endif
-
 #define CORVINA_KERNEL_NAMESPACE baseline
-#include "matching/pyramid_kernels.h"
-#include "matching/simd_kernels.h"
+#include "matching/pyramid_kernels.simd.h"
+#include "matching/search_kernels.simd.h"
 #undef CORVINA_KERNEL_NAMESPACE
 
 namespace templateMatching {
@@ -35,30 +27,29 @@ void AddPyramidKernels(KernelSet& set);
 
 namespace {
 
-// A set of one instruction set: its search kernels and its pyramid passes.
-KernelSet Named(KernelSet set, void (*addPyramid)(KernelSet&), const char* name) {
+// A set's search kernels and its pyramid passes.
+KernelSet Combined(KernelSet set, void (*addPyramid)(KernelSet&)) {
   addPyramid(set);
-  set.name = name;
   return set;
+}
+
+// The table of `set`; a set this build lacks is never available.
+KernelSet TableOf(InstructionSet set) {
+  switch (set) {
+#ifdef CORVINA_HAVE_AVX2_KERNELS
+    case InstructionSet::kAvx2: return Combined(avx2::Kernels(), avx2::AddPyramidKernels);
+#endif
+#ifdef CORVINA_HAVE_DOTPROD_KERNELS
+    case InstructionSet::kDotprod: return Combined(dotprod::Kernels(), dotprod::AddPyramidKernels);
+#endif
+    default: return Combined(baseline::Kernels(), baseline::AddPyramidKernels);
+  }
 }
 
 }  // namespace
 
-std::vector<KernelSet> AvailableKernelSets() {
-  std::vector<KernelSet> sets{Named(baseline::Kernels(), baseline::AddPyramidKernels, "baseline")};
-#ifdef CORVINA_HAVE_AVX2_KERNELS
-  if (cv::checkHardwareSupport(CV_CPU_AVX2)) sets.push_back(Named(avx2::Kernels(), avx2::AddPyramidKernels, "avx2"));
-#endif
-#ifdef CORVINA_HAVE_DOTPROD_KERNELS
-  if (getauxval(AT_HWCAP) & HWCAP_ASIMDDP)
-    sets.push_back(Named(dotprod::Kernels(), dotprod::AddPyramidKernels, "dotprod"));
-#endif
-  return sets;
-}
+std::vector<KernelSet> AvailableKernelSets() { return corvina_internal::TablesOfAvailableSets(TableOf); }
 
-const KernelSet& ActiveKernels() {
-  static const KernelSet active = AvailableKernelSets().back();
-  return active;
-}
+const KernelSet& ActiveKernels() { return corvina_internal::ActiveTable<KernelSet, TableOf>(); }
 
 }  // namespace templateMatching

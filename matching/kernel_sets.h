@@ -1,6 +1,7 @@
-// The search's vector kernels per instruction set, and the choice among them
-// at run time: the widest set the processor runs. Every set gives the same
-// bytes as the scalar references.
+// The search's kernels: a table per instruction set
+// (utils/common/instruction_sets.h), every slot the scalar reference unless
+// the set has a vector form of it. Every set gives the same bytes as the
+// scalar references.
 #ifndef CORVINA_KERNEL_SETS_H
 #define CORVINA_KERNEL_SETS_H
 
@@ -8,7 +9,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "utils/common/instruction_sets.h"
+
 namespace templateMatching {
+
+using corvina_internal::InstructionSet;
 
 // Dot product of two 8-bit rows, exact in 32 bits.
 uint32_t DotRow8uScalar(const uint8_t* a, const uint8_t* b, int n);
@@ -111,33 +116,49 @@ struct WarpJob {
   size_t outStep;
 };
 
+// The scalar references of the slots below, by job.
+void RowCorrelationScalar(const RowCorrelationJob& job);
+void PairRowCorrelationScalar(const PairCorrelationJob& job);
+void RowPairsCorrelationScalar(const RowPairsJob& job);
+void ExactCorrelationScalar(const PairCorrelationJob& job);
+void ExactQuadCorrelationScalar(const QuadCorrelationJob& job);
+void WarpScalar(const WarpJob& job);
+int PyramidRowSumsScalar(const uint8_t* src, int n, int first, int last, uint16_t* out);
+int PyramidColumnSumsScalar(const uint16_t* const rows[5], int last, uint8_t* dst);
+
+// What the row sums' kernel reads, as suits the instruction set: the image's
+// rows, its pair image or its rows with the pairs formed as read.
+enum class RowSumsInput { kImageRows, kPairImage, kRowPairs };
+
 struct KernelSet {
   const char* name = "scalar";
   int pairBlock = 1;  // placements the pair-image kernels compute together
-  // The row sums' form: one of the three, as suits the instruction set.
-  void (*rowCorrelation)(const RowCorrelationJob&) = nullptr;
-  void (*pairRowCorrelation)(const PairCorrelationJob&) = nullptr;
-  void (*rowPairsCorrelation)(const RowPairsJob&) = nullptr;
-  // Whole-template exact sums (templates up to 256 pixels): one of the two
-  // forms.
-  void (*exactCorrelation)(const PairCorrelationJob&) = nullptr;
-  void (*exactQuadCorrelation)(const QuadCorrelationJob&) = nullptr;
+  RowSumsInput rowSumsInput = RowSumsInput::kImageRows;
+  void (*rowCorrelation)(const RowCorrelationJob&) = RowCorrelationScalar;
+  void (*pairRowCorrelation)(const PairCorrelationJob&) = PairRowCorrelationScalar;
+  void (*rowPairsCorrelation)(const RowPairsJob&) = RowPairsCorrelationScalar;
+  // Whole-template exact sums (templates up to 256 pixels), over the pair
+  // image or, for sets with a byte dot product, the quad image.
+  bool exactOnQuads = false;
+  void (*exactCorrelation)(const PairCorrelationJob&) = ExactCorrelationScalar;
+  void (*exactQuadCorrelation)(const QuadCorrelationJob&) = ExactQuadCorrelationScalar;
   void (*normaliseRow)(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
-                       int n, float* out) = nullptr;
-  void (*warp)(const WarpJob&) = nullptr;
+                       int n, float* out) = NormaliseRowScalar;
+  void (*warp)(const WarpJob&) = WarpScalar;
   // The pyramid's passes (PyrDown8u): row sums 1 4 6 4 1 about columns 2x of
   // a row of n pixels for the outputs in [first, last), whose taps lie inside
   // the row, and column sums of five such rows, rounded and scaled by 2^-8,
   // for the outputs in [0, last). Each returns the first output it did not
-  // write; the scalar reference writes the rest.
-  int (*pyramidRowSums)(const uint8_t* src, int n, int first, int last, uint16_t* out) = nullptr;
-  int (*pyramidColumnSums)(const uint16_t* const rows[5], int last, uint8_t* dst) = nullptr;
+  // write; the caller's scalar reference writes the rest.
+  int (*pyramidRowSums)(const uint8_t* src, int n, int first, int last, uint16_t* out) = PyramidRowSumsScalar;
+  int (*pyramidColumnSums)(const uint16_t* const rows[5], int last, uint8_t* dst) = PyramidColumnSumsScalar;
 };
 
-// The set the search uses: chosen once, the widest the processor runs.
+// The table the search uses: the active set's.
 const KernelSet& ActiveKernels();
 
-// Every set this processor runs, the baseline first, for the tests.
+// The table of every set this processor runs, the baseline first, for the
+// tests.
 std::vector<KernelSet> AvailableKernelSets();
 
 }  // namespace templateMatching

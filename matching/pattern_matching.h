@@ -23,7 +23,7 @@ class WorkerPool;
 // ---- Template learning -----------------------------------------------------
 
 // Number of times the area rows*cols must be quartered (>> 2) until it is at
-// most minDstLength^2.
+// most minDstLength^2. Kept for callers; the engine uses TopLayerForArea.
 int GetTopLayer(cv::Mat* templ, int minDstLength);
 
 // Number of pyramid layers above level 0 for a template of `area` pixels: the
@@ -211,10 +211,12 @@ void SubPixelStep(std::vector<s_MatchParameter>& records, int best, double angle
 
 // ---- Corner ordering -------------------------------------------------------
 
+// SortPtWithCenter's order: by the angle each point is paired with.
 bool comparePtWithAngle(std::pair<cv::Point2f, double> a, std::pair<cv::Point2f, double> b);
 
 // Orders points counter-clockwise on screen around their centroid, starting
-// from the direction of increasing x.
+// from the direction of increasing x. Kept for callers; the search builds its
+// corners in a fixed order of its own.
 void SortPtWithCenter(std::vector<cv::Point2f>& points);
 
 }  // namespace templateMatching

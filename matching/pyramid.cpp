@@ -42,26 +42,20 @@ void ColumnSumsScalar(const uint16_t* const rows[5], int first, int last, uint8_
   }
 }
 
-// `kernels` null: the scalar reference alone.
-void RowSums(const uint8_t* src, int n, int width, uint16_t* out, const KernelSet* kernels) {
-  int x = 1;
+void RowSums(const uint8_t* src, int n, int width, uint16_t* out, const KernelSet& kernels) {
   // Outputs from 1 until the first whose right taps pass the row's end.
-  if (kernels != nullptr && kernels->pyramidRowSums != nullptr) {
-    x = kernels->pyramidRowSums(src, n, 1, std::min(width, (n - 1) / 2), out);
-  }
+  const int x = kernels.pyramidRowSums(src, n, 1, std::min(width, (n - 1) / 2), out);
   RowSumsScalar(src, n, 0, 1, out);
   RowSumsScalar(src, n, x, width, out);
 }
 
-void ColumnSums(const uint16_t* const rows[5], int width, uint8_t* dst, const KernelSet* kernels) {
-  int x = 0;
-  if (kernels != nullptr && kernels->pyramidColumnSums != nullptr) x = kernels->pyramidColumnSums(rows, width, dst);
-  ColumnSumsScalar(rows, x, width, dst);
+void ColumnSums(const uint16_t* const rows[5], int width, uint8_t* dst, const KernelSet& kernels) {
+  ColumnSumsScalar(rows, kernels.pyramidColumnSums(rows, width, dst), width, dst);
 }
 
 // Row sums are kept for five source rows at a time, row sy (from -2 on) in
 // slot (sy + 2) % 5, so that each output row computes two new ones.
-void PyrDown(const cv::Mat& src, cv::Mat& dst, uint16_t* slots, const KernelSet* kernels) {
+void PyrDown(const cv::Mat& src, cv::Mat& dst, uint16_t* slots, const KernelSet& kernels) {
   CV_Assert(src.type() == CV_8UC1 && !src.empty());
   CV_Assert(dst.type() == CV_8UC1 && dst.size() == PyrDownSize(src.size()));
   const int width = dst.cols;
@@ -80,13 +74,26 @@ void PyrDown(const cv::Mat& src, cv::Mat& dst, uint16_t* slots, const KernelSet*
 
 cv::Size PyrDownSize(cv::Size size) { return cv::Size((size.width + 1) / 2, (size.height + 1) / 2); }
 
-void PyrDown8u(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums, const KernelSet& kernels) {
-  PyrDown(src, dst, rowSums, &kernels);
+int PyramidRowSumsScalar(const uint8_t* src, int n, int first, int last, uint16_t* out) {
+  RowSumsScalar(src, n, first, last, out);
+  return std::max(first, last);
 }
 
-void PyrDown8u(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums) { PyrDown(src, dst, rowSums, &ActiveKernels()); }
+int PyramidColumnSumsScalar(const uint16_t* const rows[5], int last, uint8_t* dst) {
+  ColumnSumsScalar(rows, 0, last, dst);
+  return last;
+}
 
-void PyrDown8uScalar(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums) { PyrDown(src, dst, rowSums, nullptr); }
+void PyrDown8u(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums, const KernelSet& kernels) {
+  PyrDown(src, dst, rowSums, kernels);
+}
+
+void PyrDown8u(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums) { PyrDown(src, dst, rowSums, ActiveKernels()); }
+
+void PyrDown8uScalar(const cv::Mat& src, cv::Mat& dst, uint16_t* rowSums) {
+  static const KernelSet scalar;
+  PyrDown(src, dst, rowSums, scalar);
+}
 
 void BuildPyramid8u(const cv::Mat& src, int top, std::vector<cv::Mat>& levels, PyramidBuffers& buffers) {
   CV_Assert(src.type() == CV_8UC1 && !src.empty() && top >= 0);

@@ -1,8 +1,8 @@
 // The refinement's raw correlation: every cell is the float sum of the
 // template's exact integer row sums, added in row order.
 //
-// The vector forms (matching/simd_kernels.h) multiply pixel pairs, a lane of
-// placements per multiply-add, with one float conversion and addition per
+// The vector forms (matching/search_kernels.simd.h) multiply pixel pairs, a
+// lane of placements per multiply-add, with one float conversion and addition per
 // row and placement: with 128-bit vectors over the pixel-pair image of the
 // exact kernel, with AVX2 forming each image row's pairs as it reads them.
 // Where the processor has a byte dot product, they take four neighbouring
@@ -73,53 +73,74 @@ uint32_t DotRow8uScalar(const uint8_t* a, const uint8_t* b, int n) {
 
 void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {
   PrepareResult(image, templ, result);
-  // The cells accumulate the row sums; the vector forms write every cell.
-  result.setTo(0.f);
-  const int h = templ.rows, w = templ.cols;
-  for (int y = 0; y < result.rows; ++y) {
-    float* out = result.ptr<float>(y);
-    for (int x = 0; x < result.cols; ++x) {
-      for (int r = 0; r < h; ++r) {
-        out[x] += static_cast<float>(DotRow8uScalar(templ.ptr<uint8_t>(r), image.ptr<uint8_t>(y + r) + x, w));
-      }
-    }
-  }
+  RowCorrelationScalar(RowCorrelationJob{image.data, image.step[0], templ.data, templ.step[0], templ.rows, templ.cols,
+                                         result.ptr<float>(), result.step[0] / sizeof(float), result.rows,
+                                         result.cols});
+}
+
+namespace {
+
+// Every cell of a result: the float sum, in row order, of the exact row sums
+// rowSum(y, x, r) of template row r at placement (x, y).
+template <typename RowSum>
+void SumRows(float* result, size_t step, int rows, int cols, int templRows, RowSum rowSum) {
+  FillCells(result, step, rows, cols, [&](int y, int x) {
+    float cell = 0.f;
+    for (int r = 0; r < templRows; ++r) cell += static_cast<float>(rowSum(y, x, r));
+    return cell;
+  });
+}
+
+}  // namespace
+
+void RowCorrelationScalar(const RowCorrelationJob& job) {
+  SumRows(job.result, job.resultStep, job.resultRows, job.resultCols, job.templRows, [&job](int y, int x, int r) {
+    return DotRow8uScalar(job.templ + r * job.templStep, job.image + (y + r) * job.imageStep + x, job.templCols);
+  });
+}
+
+void PairRowCorrelationScalar(const PairCorrelationJob& job) {
+  const int pairsPerRow = (job.templCols + 1) / 2;
+  SumRows(job.result, job.resultStep, job.resultRows, job.resultCols, job.templRows, [&](int y, int x, int r) {
+    const int16_t* entry = job.pairs + (y + r) * job.pairRowStep + 2 * x;
+    return PackedRowSum<2>(job.templPairs + r * pairsPerRow, job.templCols,
+                           [entry](int c) { return PackedPixel<2>(entry, c); });
+  });
+}
+
+void RowPairsCorrelationScalar(const RowPairsJob& job) {
+  const int pairsPerRow = (job.templCols + 1) / 2;
+  SumRows(job.result, job.resultStep, job.resultRows, job.resultCols, job.templRows, [&](int y, int x, int r) {
+    const uint8_t* row = job.rows[y + r] + x;
+    return PackedRowSum<2>(job.templPairs + r * pairsPerRow, job.templCols,
+                           [row](int c) { return static_cast<uint32_t>(row[c]); });
+  });
 }
 
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, const uint32_t* templPairs, cv::Mat& result,
                       CorrelationBuffers& buffers, const KernelSet& kernels) {
-  const bool vectorForm = kernels.rowCorrelation != nullptr || kernels.pairRowCorrelation != nullptr ||
-                          kernels.rowPairsCorrelation != nullptr;
-  if (!vectorForm || templ.cols > kRowCorrelationMaxWidth) {
+  if (templ.cols > kRowCorrelationMaxWidth) {
     CrossCorrelate8uScalar(image, templ, result);
     return;
   }
   PrepareResult(image, templ, result);
-  if (kernels.rowPairsCorrelation != nullptr) {
-    kernels.rowPairsCorrelation(PrepareRowPairsJob(image, templ, templPairs, result, buffers));
-    return;
-  }
-  if (kernels.pairRowCorrelation != nullptr) {
-    kernels.pairRowCorrelation(PreparePairJob(image, templ, templPairs, result, kernels.pairBlock, buffers));
-    return;
+  switch (kernels.rowSumsInput) {
+    case RowSumsInput::kRowPairs:
+      kernels.rowPairsCorrelation(PrepareRowPairsJob(image, templ, templPairs, result, buffers));
+      return;
+    case RowSumsInput::kPairImage:
+      kernels.pairRowCorrelation(PreparePairJob(image, templ, templPairs, result, kernels.pairBlock, buffers));
+      return;
+    case RowSumsInput::kImageRows: break;
   }
   kernels.rowCorrelation(RowCorrelationJob{image.data, image.step[0], templ.data, templ.step[0], templ.rows, templ.cols,
                                            result.ptr<float>(), result.step[0] / sizeof(float), result.rows,
                                            result.cols});
 }
 
-void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,
-                      const KernelSet& kernels) {
-  CrossCorrelate8u(image, templ, nullptr, result, buffers, kernels);
-}
-
-void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers) {
-  CrossCorrelate8u(image, templ, result, buffers, ActiveKernels());
-}
-
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, const KernelSet& kernels) {
   CorrelationBuffers buffers;
-  CrossCorrelate8u(image, templ, result, buffers, kernels);
+  CrossCorrelate8u(image, templ, nullptr, result, buffers, kernels);
 }
 
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {

@@ -25,7 +25,7 @@ status=0
 # model from QEMU_CPU.
 QEMU_CPU=max ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" || status=$?
 QEMU_CPU=cortex-a53 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" \
-  -R '^(KernelSets|AffineWarp|CrossCorrelate8u|ExactCorrelation|Pyramid|SearchThreads|PatternSearch|SteadyAllocations)\.' \
+  -R '^(InstructionSets|KernelSets|AffineWarp|CrossCorrelate8u|ExactCorrelation|Pyramid|SearchThreads|PatternSearch|SteadyAllocations)\.' \
   || status=$?
 for tool_test in VideoInput.TracksAnMjpegClipAlongItsPath ImageDirectory.TracksNumberedPicturesInOrder; do
   if ! ctest --test-dir "$build" -N -R "^${tool_test}\$" | grep -q "Total Tests: 1"; then

@@ -3,5 +3,5 @@
 #include "utils/common/avx2_intrinsics.h"
 
 #define CORVINA_KERNEL_NAMESPACE avx2
-#include "matching/pyramid_kernels.h"
-#include "matching/simd_kernels.h"
+#include "matching/pyramid_kernels.simd.h"
+#include "matching/search_kernels.simd.h"

@@ -26,5 +26,5 @@ inline cv::v_uint32x4 LaneSumsNeon(const cv::v_uint32x4& s0, const cv::v_uint32x
 #define CORVINA_DOT_ACCUMULATE DotAccumulateNeon
 #define CORVINA_LANE_SUMS LaneSumsNeon
 #define CORVINA_KERNEL_NAMESPACE dotprod
-#include "matching/pyramid_kernels.h"
-#include "matching/simd_kernels.h"
+#include "matching/pyramid_kernels.simd.h"
+#include "matching/search_kernels.simd.h"

@@ -269,7 +269,7 @@ TEST(Process, WindowReachingOutsideTheFrameHoldsFramePixelsAtTheirPlaces) {
     cv::Mat window;
     for (const Case& c : cases) {
       SCOPED_TRACE(c.block);
-      CutFrameWindow(*h, frame.frame(), c.window, window);
+      CutFrameWindow(*h, frame.frame(), ClipToFrame(frame.frame(), c.window), window);
       ASSERT_EQ(window.size(), cv::Size(c.window.width, c.window.height));
       cv::Mat expected(c.window.height, c.window.width, CV_8UC1, cv::Scalar(0));
       scene(c.block).copyTo(expected(cv::Rect(c.at, c.block.size())));
@@ -286,8 +286,8 @@ TEST(Process, SixteenBitWindowMapsExactlyTheInFrameSamples) {
   Handle h = CreateHandle();
   FrameBuffer frame(scene, PIXEL_FMT_Y16);
   cv::Mat window;
-  CutFrameWindow(*h, frame.frame(), Rect(20, 20, 60, 60), window);
-  CutFrameWindow(*h, frame.frame(), Rect(-50, -50, 60, 60), window);
+  CutFrameWindow(*h, frame.frame(), ClipToFrame(frame.frame(), Rect(20, 20, 60, 60)), window);
+  CutFrameWindow(*h, frame.frame(), ClipToFrame(frame.frame(), Rect(-50, -50, 60, 60)), window);
   // All ten in-frame rows and columns hold the bright value 200 * 64 + 1000 alone,
   // so they map to one grey level; everything around them is 0.
   const cv::Mat block = window(cv::Rect(50, 50, 10, 10));

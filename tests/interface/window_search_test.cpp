@@ -31,8 +31,6 @@ namespace {
 
 using corvina_test::kPixelFormats;
 
-const BaseMatcher& MatcherOf(const Handle& h) { return *static_cast<const BaseMatcher*>(h.get()); }
-
 tagRect32S WindowOf(const tagObjectStatus& status) {
   tagRect32S window{};
   EXPECT_TRUE(SearchWindowFromStatus(status, &window));
@@ -45,8 +43,6 @@ tagRect32S WindowOf(const tagObjectStatus& status) {
 // column and row, which the extractors keep out.
 TEST(SearchedPart, IsTheBlockOfTheWindowInTheFrame) {
   FrameBuffer frame(TexturedScene(200, 160, 3), PIXEL_FMT_Y8);
-  Handle h = CreateHandle();
-  Matcher_SetTemplate(h.get(), frame.frame(), tagRect32S{80, 60, 32, 32});
   struct Case {
     const char* what;
     tagRect32S window, part;
@@ -61,27 +57,29 @@ TEST(SearchedPart, IsTheBlockOfTheWindowInTheFrame) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const tagRect32S part = SearchedPart(MatcherOf(h), frame.frame(), c.window);
+    const FrameWindow searched = SearchedPart(frame.frame(), c.window);
+    const tagRect32S part = searched.rect;
     EXPECT_EQ(part.x, c.part.x);
     EXPECT_EQ(part.y, c.part.y);
     EXPECT_EQ(part.width, c.part.width);
     EXPECT_EQ(part.height, c.part.height);
+    // Handed on as its own in-frame block, which the later steps need not
+    // clip again.
+    EXPECT_EQ(std::memcmp(&searched.block, &part, sizeof part), 0);
   }
 }
 
 TEST(SearchedPart, HasNoAreaWithoutAFramePixelInTheWindow) {
   FrameBuffer frame(TexturedScene(200, 160, 3), PIXEL_FMT_Y8);
-  Handle h = CreateHandle();
-  Matcher_SetTemplate(h.get(), frame.frame(), tagRect32S{80, 60, 32, 32});
   const tagRect32S windows[] = {
       {-500, 10, 500, 100}, {199, 10, 300, 100}, {10, 159, 100, 300}, {10, 10, 0, 100}, {10, 10, 100, 0}};
   for (const tagRect32S& window : windows) {
-    const tagRect32S part = SearchedPart(MatcherOf(h), frame.frame(), window);
+    const tagRect32S part = SearchedPart(frame.frame(), window).rect;
     EXPECT_TRUE(part.width <= 0 || part.height <= 0) << window.x << ", " << window.y;
   }
   _qv_video_frame_s wide = frame.frame();
   wide.width = QV_FRAME_MAX_SIDE + 1;
-  const tagRect32S part = SearchedPart(MatcherOf(h), wide, tagRect32S{0, 0, 100, 100});
+  const tagRect32S part = SearchedPart(wide, tagRect32S{0, 0, 100, 100}).rect;
   EXPECT_TRUE(part.width <= 0 || part.height <= 0);
 }
 
@@ -177,7 +175,7 @@ void CompareWithInFrameBlocks(const EdgeScene& scene, int32_t format, Tally& tal
     SCOPED_TRACE(testing::Message() << "template " << scene.templ.width << " x " << scene.templ.height << ", format "
                                     << format << ", window (" << window.x << ", " << window.y << ", " << window.width
                                     << ", " << window.height << ")");
-    const tagRect32S part = SearchedPart(MatcherOf(h), frame.frame(), window);
+    const tagRect32S part = SearchedPart(frame.frame(), window).rect;
     Output bounded;
     Matcher_Process(h.get(), frame.frame(), &status, &bounded.record);
     const cv::Mat block = CutFrameBlock(*h, frame.frame(), window);
@@ -189,7 +187,7 @@ void CompareWithInFrameBlocks(const EdgeScene& scene, int32_t format, Tally& tal
     const bool cut = part.width < window.width || part.height < window.height;
     if (!cut) {
       std::vector<tagMatcherTarget> whole;
-      SearchWindowOfFrame(*h, frame.frame(), window, whole);
+      SearchWindowOfFrame(*h, frame.frame(), ClipToFrame(frame.frame(), window), whole);
       EXPECT_EQ(bounded.Reported(), BytesOf(whole));
     }
     for (int i = 0; i < std::min(found, 6); ++i) {
@@ -246,16 +244,17 @@ TEST(FrameWindowView, ViewedWindowsReportWhatTheirCopiesReport) {
     for (const tagRect32S& window : windows) {
       SCOPED_TRACE(testing::Message() << "format " << format << ", window (" << window.x << ", " << window.y << ", "
                                       << window.width << ", " << window.height << ")");
-      const cv::Mat view = FrameWindowView(frame.frame(), window);
+      const FrameWindow clipped = ClipToFrame(frame.frame(), window);
+      const cv::Mat view = FrameWindowView(frame.frame(), clipped);
       const bool inside = window.x + window.width < scene.cols && window.y + window.height < scene.rows;
       ASSERT_EQ(view.empty(), !inside);
       cv::Mat copy;
-      CutFrameWindow(*h, frame.frame(), window, copy);
+      CutFrameWindow(*h, frame.frame(), clipped, copy);
       if (inside) {
         EXPECT_EQ(cv::norm(view, copy, cv::NORM_INF), 0.0);
       }
       std::vector<tagMatcherTarget> searched;
-      const int reported = SearchWindowOfFrame(*h, frame.frame(), window, searched);
+      const int reported = SearchWindowOfFrame(*h, frame.frame(), clipped, searched);
       ASSERT_EQ(reported, static_cast<int>(searched.size()));
       std::vector<tagMatcherTarget> targets;
       const int found = h->match(copy, window, targets);

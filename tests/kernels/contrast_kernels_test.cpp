@@ -46,16 +46,6 @@ CountResult CountWith(BracketCounts (*count)(const BracketPass&), const std::vec
 
 }  // namespace
 
-TEST(ContrastKernels, TheWidestAvailableSetIsTheActiveOne) {
-  const std::vector<ContrastKernels> sets = AvailableContrastKernels();
-  ASSERT_GE(sets.size(), 1u);
-  EXPECT_STREQ(sets.front().name, "baseline");
-  EXPECT_STREQ(ActiveContrastKernels().name, sets.back().name);
-  std::printf("contrast kernel sets:");
-  for (const ContrastKernels& set : sets) std::printf(" %s%s", set.name, set.fusedLevels ? " (fused levels)" : "");
-  std::printf("\n");
-}
-
 TEST(ContrastKernels, BracketCountsEqualTheScalarReference) {
   std::mt19937 rng(17);
   struct Range {

@@ -14,26 +14,60 @@
 #include "matching/pattern_matching.h"
 #include "support/guarded_buffer.h"
 #include "support/test_scenes.h"
+#include "utils/ingestion/contrast_kernel_sets.h"
 
 using namespace templateMatching;
 using corvina_test::RandomImage;
 
-TEST(KernelSets, TheWidestAvailableSetIsTheActiveOne) {
-  const std::vector<KernelSet> sets = AvailableKernelSets();
+// One choice serves every family of kernels: each family's active table is
+// the widest available set's, and each lists the available sets in order.
+TEST(InstructionSets, TheWidestAvailableSetIsTheActiveOne) {
+  using corvina_internal::AvailableContrastKernels;
+  using corvina_internal::ContrastKernels;
+  const std::vector<InstructionSet> sets = corvina_internal::AvailableInstructionSets();
   ASSERT_GE(sets.size(), 1u);
-  EXPECT_STREQ(sets.front().name, "baseline");
-  EXPECT_STREQ(ActiveKernels().name, sets.back().name);
-  for (const KernelSet& set : sets) {
-    const int rowForms =
-        (set.rowCorrelation != nullptr) + (set.pairRowCorrelation != nullptr) + (set.rowPairsCorrelation != nullptr);
-    EXPECT_EQ(rowForms, 1) << set.name;
-    EXPECT_EQ((set.exactCorrelation != nullptr) + (set.exactQuadCorrelation != nullptr), 1) << set.name;
-    EXPECT_NE(set.warp, nullptr) << set.name;
-    EXPECT_NE(set.normaliseRow, nullptr) << set.name;
-  }
+  EXPECT_EQ(sets.front(), InstructionSet::kBaseline);
+  EXPECT_EQ(corvina_internal::ActiveInstructionSet(), sets.back());
+  EXPECT_STREQ(ActiveKernels().name, corvina_internal::InstructionSetName(sets.back()));
+  EXPECT_STREQ(corvina_internal::ActiveContrastKernels().name, corvina_internal::InstructionSetName(sets.back()));
+  const std::vector<KernelSet> search = AvailableKernelSets();
+  const std::vector<ContrastKernels> contrast = AvailableContrastKernels();
+  ASSERT_EQ(search.size(), sets.size());
+  ASSERT_EQ(contrast.size(), sets.size());
   std::printf("kernel sets:");
-  for (const KernelSet& set : sets) std::printf(" %s", set.name);
+  for (size_t i = 0; i < sets.size(); ++i) {
+    EXPECT_STREQ(search[i].name, corvina_internal::InstructionSetName(sets[i]));
+    EXPECT_STREQ(contrast[i].name, corvina_internal::InstructionSetName(sets[i]));
+    std::printf(" %s%s", search[i].name, contrast[i].fusedLevels ? " (fused levels)" : "");
+  }
   std::printf("\n");
+}
+
+// The scalar table reads each input form of the row and exact sums through
+// its scalar references, which equal the direct sums.
+TEST(KernelSets, EveryInputFormOfTheScalarTableEqualsTheDirectSums) {
+  cv::RNG rng(73);
+  for (const RowSumsInput input : {RowSumsInput::kImageRows, RowSumsInput::kPairImage, RowSumsInput::kRowPairs}) {
+    for (const bool quads : {false, true}) {
+      KernelSet scalar;
+      scalar.rowSumsInput = input;
+      scalar.exactOnQuads = quads;
+      for (int w = 1; w <= 9; ++w) {
+        const int th = 1 + w % 4;
+        const cv::Mat templ = RandomImage(th, w, rng);
+        const cv::Mat image = RandomImage(th + 1 + w % 3, w + 2 + w % 5, rng);
+        cv::Mat ours, direct;
+        CrossCorrelate8u(image, templ, ours, scalar);
+        CrossCorrelate8uScalar(image, templ, direct);
+        ASSERT_EQ(cv::norm(ours, direct, cv::NORM_INF), 0.0)
+            << "row form " << static_cast<int>(input) << ", width " << w;
+        CorrelationBuffers buffers;
+        CrossCorrelateExact8u(image, templ, ours, buffers, scalar);
+        CrossCorrelateExact8uScalar(image, templ, direct);
+        ASSERT_EQ(cv::norm(ours, direct, cv::NORM_INF), 0.0) << "exact on quads " << quads << ", width " << w;
+      }
+    }
+  }
 }
 
 TEST(KernelSets, RowKernelEqualsTheScalarReference) {
@@ -179,7 +213,6 @@ TEST(KernelSets, NormalisationEqualsTheScalarReferenceOnEveryBranchAndTailLength
   const NormalisationTerms terms{117.25, 1.0 / 256, 1811.5};
   cv::RNG rng(82);
   for (const KernelSet& set : AvailableKernelSets()) {
-    ASSERT_NE(set.normaliseRow, nullptr) << set.name;
     for (int n = 0; n <= 17; ++n) {
       SCOPED_TRACE(testing::Message() << set.name << ", " << n);
       std::vector<float> raw(n), vector(n), scalar(n);

@@ -1,6 +1,5 @@
 // The contrast mapping's scalar references, its baseline vector passes
-// (128-bit universal intrinsics) and the run-time choice of the widest set
-// the processor runs.
+// (128-bit universal intrinsics) and its table of each instruction set.
 #include "utils/ingestion/contrast_kernel_sets.h"
 
 #include <opencv2/core.hpp>
@@ -9,7 +8,7 @@
 #include "utils/ingestion/linear_level.h"
 
 #define CORVINA_KERNEL_NAMESPACE baseline
-#include "utils/ingestion/contrast_kernels.h"
+#include "utils/ingestion/contrast_kernels.simd.h"
 #undef CORVINA_KERNEL_NAMESPACE
 
 namespace corvina_internal {
@@ -56,26 +55,20 @@ void MapExactScalar(const uint16_t* src, uint8_t* dst, int n, uint16_t mask, flo
 
 namespace {
 
-ContrastKernels Named(ContrastKernels set, const char* name) {
-  set.name = name;
-  return set;
+// The table of `set`: a set with no passes of its own here takes the
+// baseline's.
+ContrastKernels TableOf(InstructionSet set) {
+#ifdef CORVINA_HAVE_AVX2_KERNELS
+  if (set == InstructionSet::kAvx2) return avx2::Kernels();
+#endif
+  (void)set;
+  return baseline::Kernels();
 }
 
 }  // namespace
 
-std::vector<ContrastKernels> AvailableContrastKernels() {
-  std::vector<ContrastKernels> sets{Named(baseline::Kernels(), "baseline")};
-#ifdef CORVINA_HAVE_AVX2_KERNELS
-  if (cv::checkHardwareSupport(CV_CPU_AVX2) && cv::checkHardwareSupport(CV_CPU_FMA3)) {
-    sets.push_back(Named(avx2::Kernels(), "avx2"));
-  }
-#endif
-  return sets;
-}
+std::vector<ContrastKernels> AvailableContrastKernels() { return TablesOfAvailableSets(TableOf); }
 
-const ContrastKernels& ActiveContrastKernels() {
-  static const ContrastKernels active = AvailableContrastKernels().back();
-  return active;
-}
+const ContrastKernels& ActiveContrastKernels() { return ActiveTable<ContrastKernels, TableOf>(); }
 
 }  // namespace corvina_internal

@@ -1,12 +1,15 @@
-// The contrast mapping's passes over the samples per instruction set, and the
-// choice among them at run time: the widest set the processor runs. Every
-// set gives the same counts, bins, copies and bytes as the scalar references.
+// The contrast mapping's passes over the samples: a table per instruction set
+// (utils/common/instruction_sets.h), every slot the scalar reference unless
+// the set has a vector form of it. Every set gives the same counts, bins,
+// copies and bytes as the scalar references.
 #ifndef CORVINA_UTILS_INGESTION_CONTRAST_KERNEL_SETS_H
 #define CORVINA_UTILS_INGESTION_CONTRAST_KERNEL_SETS_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "utils/common/instruction_sets.h"
 
 namespace corvina_internal {
 
@@ -61,10 +64,11 @@ struct ContrastKernels {
   void (*mapExact)(const uint16_t*, uint8_t*, int, uint16_t, float, float) = MapExactScalar;
 };
 
-// The set the mapping uses: chosen once, the widest the processor runs.
+// The table the mapping uses: the active set's.
 const ContrastKernels& ActiveContrastKernels();
 
-// Every set this processor runs, the baseline first, for the tests.
+// The table of every set this processor runs, the baseline first, for the
+// tests.
 std::vector<ContrastKernels> AvailableContrastKernels();
 
 }  // namespace corvina_internal

@@ -4,4 +4,4 @@
 #include "utils/common/avx2_intrinsics.h"
 
 #define CORVINA_KERNEL_NAMESPACE avx2
-#include "utils/ingestion/contrast_kernels.h"
+#include "utils/ingestion/contrast_kernels.simd.h"

@@ -8,7 +8,7 @@
 // Every kernel computes exact integer sums, so its results do not depend on
 // the vector width: each equals its scalar reference bit for bit.
 #ifndef CORVINA_KERNEL_NAMESPACE
-#error "define CORVINA_KERNEL_NAMESPACE before including simd_kernels.h"
+#error "define CORVINA_KERNEL_NAMESPACE before including search_kernels.simd.h"
 #endif
 
 #include <cstddef>
@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "matching/kernel_sets.h"
-#include "matching/warp_kernels.h"
+#include "matching/warp_kernels.simd.h"
 
 namespace templateMatching {
 namespace CORVINA_KERNEL_NAMESPACE {
@@ -469,11 +469,14 @@ KernelSet Kernels() {
 #ifdef CORVINA_DOT_ACCUMULATE
   set.rowCorrelation = RowCorrelation;
 #elif CV_AVX2
+  set.rowSumsInput = RowSumsInput::kRowPairs;
   set.rowPairsCorrelation = RowPairsCorrelation;
 #else
+  set.rowSumsInput = RowSumsInput::kPairImage;
   set.pairRowCorrelation = PairRowCorrelation;
 #endif
 #ifdef CORVINA_DOT_ACCUMULATE
+  set.exactOnQuads = true;
   set.exactQuadCorrelation = ExactQuadCorrelation;
 #else
   set.exactCorrelation = ExactCorrelation;

@@ -1,9 +1,9 @@
 // The bilinear warp's vector kernel, written once for the native vector width
-// of the translation unit that includes it (simd_kernels.h does, inside its
-// instruction set's namespace). Every destination pixel is the scalar form's
+// of the translation unit that includes it (search_kernels.simd.h does,
+// inside its instruction set's namespace). Every destination pixel is the scalar form's
 // value (WarpPixel) bit for bit: the same integer sums, in any vector width.
 #ifndef CORVINA_KERNEL_NAMESPACE
-#error "define CORVINA_KERNEL_NAMESPACE before including warp_kernels.h"
+#error "define CORVINA_KERNEL_NAMESPACE before including warp_kernels.simd.h"
 #endif
 
 #include <cstddef>

@@ -1,10 +1,10 @@
 // The pyramid's vector passes (matching/pyramid.cpp), written once for the
 // native vector width of the translation unit that includes this file, as
-// simd_kernels.h is: after it, with the same CORVINA_KERNEL_NAMESPACE. The
-// sums are exact integers in 16-bit lanes, so every width gives the bytes of
-// the scalar reference.
+// search_kernels.simd.h is: after it, with the same CORVINA_KERNEL_NAMESPACE.
+// The sums are exact integers in 16-bit lanes, so every width gives the bytes
+// of the scalar reference.
 #ifndef CORVINA_KERNEL_NAMESPACE
-#error "define CORVINA_KERNEL_NAMESPACE before including pyramid_kernels.h"
+#error "define CORVINA_KERNEL_NAMESPACE before including pyramid_kernels.simd.h"
 #endif
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 // are exact and each level is computed lane by lane with the scalar
 // reference's operations, so every width gives the reference's results.
 #ifndef CORVINA_KERNEL_NAMESPACE
-#error "define CORVINA_KERNEL_NAMESPACE before including contrast_kernels.h"
+#error "define CORVINA_KERNEL_NAMESPACE before including contrast_kernels.simd.h"
 #endif
 
 #include <algorithm>
