@@ -49,8 +49,9 @@ struct SearchContext {
 };
 
 // The top-level sweep: 0, step, 2 step, ... then -step, -2 step, ..., each
-// side ending with the first multiple that reaches the tolerance, or with
-// `reach` of it when the refinement turns that far from a swept angle. From 180
+// side ending with the first multiple within `reach` of the tolerance, where
+// `reach` is how far the refinement turns from a swept angle (the exhaustive
+// search takes a whole step, the first multiple past the tolerance). From 180
 // degrees on it covers the circle once: the positive side stops at 180, the
 // negative side at the first angle within one step of the positive end round
 // the back of the circle, so no direction is searched twice and no gap is
@@ -438,26 +439,26 @@ void SizeHelperBuffers(const PatternMatcher& matcher, s_TemplData& templData, co
 void SearchAndRefine(const PatternMatcher& matcher, s_TemplData& templData, SearchContext& ctx,
                      std::vector<s_MatchParameter>& finals) {
   SearchWorkspace& ws = ctx.ws;
-  // A pruned sweep over two or more refined layers takes twice the step: the
-  // first refinement layer's five angles, at about half the top level's step
-  // apart, reach half the swept step either way, to any angle between two
-  // swept ones and past the last, and a second layer corrects what the first
-  // placed coarsely. Over one refined layer the wider step loses targets.
+  // A pruned sweep over two or more refined layers takes one and a half
+  // times the step: the first refinement layer's five angles, about half the
+  // top level's step apart, reach one top-level step either way, past any
+  // angle between two swept ones and past the last, and a second layer
+  // corrects what the first placed coarsely. Over one refined layer the
+  // wider step loses targets.
   const bool pruned = matcher.pruneCandidates && matcher.param.toleranceAngle >= 1e-7 && ctx.topLayer > 0;
   const bool wideStep = pruned && ctx.topLayer >= 2;
-  const double step = AngleStep(templData.templPyramid[ctx.topLayer]) * (wideStep ? 1.5 : 1);
-  SweepAngles(matcher.param.toleranceAngle, step, wideStep ? step / 1.5 : step, ws.angles);
+  const double topStep = AngleStep(templData.templPyramid[ctx.topLayer]);
+  SweepAngles(matcher.param.toleranceAngle, topStep * (wideStep ? 1.5 : 1), topStep, ws.angles);
   const int count = static_cast<int>(ws.angles.size());
   if (ws.angleResults.size() < ws.angles.size()) ws.angleResults.resize(ws.angles.size());
   // Helper threads of the sweep and, in a pruned search, of the refinement
-  // of its chosen candidates, each at most maxTargets + kSparePeaksPerAngle.
+  // of its chosen candidates, at most maxTargets + kSparePeaksPerAngle.
   const int32_t maxTargets = matcher.param.maxTargets;
   const int64_t refinedBound = maxTargets > 0 ? int64_t{maxTargets} + kSparePeaksPerAngle : ws.workers.Threads();
-  const int tasks =
-      pruned ? static_cast<int>(std::max<int64_t>(count, std::min<int64_t>(refinedBound, 1 << 20))) : count;
-  const int helpers = std::min(ws.workers.Threads(), tasks) - 1;
+  const int64_t tasks = pruned ? std::max<int64_t>(count, refinedBound) : count;
+  const int helpers = static_cast<int>(std::min<int64_t>(ws.workers.Threads(), tasks)) - 1;
   if (helpers > 0) {
-    ws.tasks.Reserve(static_cast<size_t>(tasks));
+    ws.tasks.Reserve(ws.angles.size());
     SizeHelperBuffers(matcher, templData, ctx, helpers);
   }
   const auto refine = [&](int i, int j, int worker) {

@@ -20,7 +20,7 @@
 namespace templateMatching {
 
 // Codes of the frame-level steps, beside those of setTemplate and match.
-constexpr int kNoFramePixels = -10;   // nothing of the region in a frame that can be read
+constexpr int kNoFramePixels = -10;   // no readable frame pixel in the region, or no contrast in it
 constexpr int kNegativeRegion = -11;  // a rectangle or window of negative width or height
 constexpr int kUnusableStatus = -12;  // a status centre or size not finite, or a window past 32 bits
 
@@ -29,9 +29,9 @@ constexpr int kUnusableStatus = -12;  // a status centre or size not finite, or 
 // its own histogram, NV12 by its luma, RGB24 by the mean of its bytes).
 // Returns what setTemplate returns, or kNegativeRegion, or kNoFramePixels when
 // none of `rect` lies in the frame, the frame has no pixels (null data0), its
-// pixel format is not one of the four codes or it is wider or taller than
-// QV_FRAME_MAX_SIDE; what setTemplate returns for a region without contrast.
-// On every negative code the previous template stays.
+// pixel format is not one of the four codes, it is wider or taller than
+// QV_FRAME_MAX_SIDE, or the region has no contrast (one grey value). On every
+// negative code the previous template stays.
 int LearnTemplateFromFrame(BaseMatcher& matcher, const _qv_video_frame_s& frame, tagRect32S rect);
 
 // Searches the window of seven object sizes centred on `status`, of which

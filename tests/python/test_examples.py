@@ -1,8 +1,9 @@
 """The example and the benchmark script: both compile, and the example's
 tracking loop follows an object that moves through a sequence of frames."""
 
-import importlib.util
 import os
+import runpy
+import types
 
 import numpy as np
 import pytest
@@ -21,10 +22,9 @@ def test_script_compiles(script):
 
 
 def load_example():
-    spec = importlib.util.spec_from_file_location("track_video", os.path.join(ROOT, "examples/track_video.py"))
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)  # OpenCV is imported only to read a video
-    return module
+    # Run as a module, not as a script: OpenCV is imported only to read a video.
+    names = runpy.run_path(os.path.join(ROOT, "examples/track_video.py"), run_name="track_video")
+    return types.SimpleNamespace(**names)
 
 
 def test_the_example_follows_a_moving_object(coffee):

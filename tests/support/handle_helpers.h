@@ -3,6 +3,7 @@
 #ifndef CORVINA_HANDLE_HELPERS_H
 #define CORVINA_HANDLE_HELPERS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -39,10 +40,14 @@ inline tagObjectStatus StatusAt(float cx, float cy, float w, float h) {
   return status;
 }
 
-// Records as bytes, for exact comparison with what an output reports.
+// Records as bytes, for exact comparison of two runs.
+inline std::vector<unsigned char> BytesOf(const tagMatcherTarget* targets, size_t count) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(targets);
+  return std::vector<unsigned char>(bytes, bytes + count * sizeof(tagMatcherTarget));
+}
+
 inline std::vector<unsigned char> BytesOf(const std::vector<tagMatcherTarget>& targets) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(targets.data());
-  return std::vector<unsigned char>(bytes, bytes + targets.size() * sizeof(tagMatcherTarget));
+  return BytesOf(targets.data(), targets.size());
 }
 
 // The caller's output: room for six records and a guard of two more, all
@@ -69,9 +74,7 @@ struct Output {
 
   // The reported records as bytes, for exact comparison of two runs.
   std::vector<unsigned char> Reported() const {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(targets);
-    const int count = record.targetCount < 0 ? 0 : record.targetCount;
-    return std::vector<unsigned char>(bytes, bytes + count * sizeof(tagMatcherTarget));
+    return BytesOf(targets, static_cast<size_t>(record.targetCount < 0 ? 0 : record.targetCount));
   }
 };
 
