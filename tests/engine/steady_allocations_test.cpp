@@ -176,12 +176,14 @@ TEST_F(SteadyAllocations, HelperThreadsAllocateNothingOfTheirOwn) {
   onTestThread = true;
   for (const int side : {16, 32, 64}) {
     for (const int maxTargets : {6, 40}) {
-      SCOPED_TRACE(testing::Message() << side << " px, up to " << maxTargets << " targets");
+      const bool subPixel = maxTargets > 6;
+      SCOPED_TRACE(testing::Message() << side << " px, up to " << maxTargets << " targets, sub-pixel " << subPixel);
       MatcherParam param;
       param.maxTargets = maxTargets;
       param.maxOverlap = 0.1;
       param.toleranceAngle = 60;
       PatternMatcher matcher(param);
+      matcher.useSubPixel = subPixel;
       matcher.setSearchThreads(4);
       ASSERT_EQ(matcher.setTemplate(Template(side)), 0);
       const cv::Mat window = Window(side);

@@ -7,7 +7,10 @@
 #include <functional>
 #include <vector>
 
+#include <opencv2/core.hpp>
+
 #include "matching/pattern_matching.h"
+#include "utils/common/angle_units.h"
 
 using namespace templateMatching;
 
@@ -57,6 +60,62 @@ TEST(SubPixEsimation, RecoversTheMaximumOfAnExactQuadratic) {
     EXPECT_NEAR(x, mx, 1e-6);
     EXPECT_NEAR(y, my, 1e-6);
     EXPECT_NEAR(angle, c.a0 + c.ek * c.step, 1e-6);
+  }
+}
+
+namespace {
+
+// The estimate as OpenCV's matrix expressions give it: the stationary point
+// of the least-squares quadratic, (D^T D)^-1 D^T s, then K^-1 t.
+cv::Vec3d ExpressionEstimate(const std::vector<s_MatchParameter>& records, double step, int index) {
+  cv::Mat design(27, 10, CV_64F), scores(27, 1, CV_64F);
+  for (int k = -1; k <= 1; ++k) {
+    const s_MatchParameter& slice = records[index + k];
+    const double t = (records[index].angle + k * step) * corvina_internal::kRadiansPerDegree;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int r = 9 * (k + 1) + 3 * (dy + 1) + (dx + 1);
+        const double x = slice.position.x + dx, y = slice.position.y + dy;
+        const double row[] = {x * x, y * y, t * t, x * y, x * t, y * t, x, y, t, 1};
+        for (int i = 0; i < 10; ++i) design.at<double>(r, i) = row[i];
+        scores.at<double>(r) = slice.neighbourScores[dx + 1][dy + 1];
+      }
+    }
+  }
+  cv::Mat inverse;
+  if (cv::invert(design.t() * design, inverse, cv::DECOMP_LU) == 0) return cv::Vec3d();
+  const cv::Mat z = inverse * design.t() * scores;
+  const double* c = z.ptr<double>();
+  const cv::Mat k = (cv::Mat_<double>(3, 3) << 2 * c[0], c[3], c[4], c[3], 2 * c[1], c[5], c[4], c[5], 2 * c[2]);
+  const cv::Mat t = (cv::Mat_<double>(3, 1) << -c[6], -c[7], -c[8]);
+  if (cv::invert(k, inverse, cv::DECOMP_LU) == 0) return cv::Vec3d();
+  const cv::Mat s = inverse * t;
+  return cv::Vec3d(s.at<double>(0), s.at<double>(1), s.at<double>(2) * corvina_internal::kDegreesPerRadian);
+}
+
+}  // namespace
+
+// The estimate computes on the stack what the matrix expressions compute,
+// to the last bit, for scores as a search leaves them: noisy, near-flat and
+// at the ends of the score range.
+TEST(SubPixEsimation, EqualsTheMatrixExpressionsBitForBit) {
+  cv::RNG rng(20270103);
+  for (int trial = 0; trial < 300; ++trial) {
+    SCOPED_TRACE(trial);
+    const double step = rng.uniform(0.5, 8.0), spread = trial % 3 == 0 ? 1e-7 : rng.uniform(0.01, 1.0);
+    const double peak = trial % 5 == 0 ? 1.0 : rng.uniform(-1.0, 1.0);
+    const cv::Point2d at(rng.uniform(1, 400), rng.uniform(1, 400));
+    std::vector<s_MatchParameter> records =
+        Records(3, 1, at.x, at.y, rng.uniform(-180.0, 180.0), step,
+                [&](int, int, int) { return peak - spread * rng.uniform(0.0, 1.0); });
+    // Slices around peaks of their own, as the refinement finds them.
+    records[0].position += cv::Point2d(rng.uniform(-1, 2), rng.uniform(-1, 2));
+    double x = -1, y = -1, angle = -1;
+    SubPixEsimation(&records, &x, &y, &angle, step, 1);
+    const cv::Vec3d expected = ExpressionEstimate(records, step, 1);
+    EXPECT_EQ(x, expected[0]);
+    EXPECT_EQ(y, expected[1]);
+    EXPECT_EQ(angle, expected[2]);
   }
 }
 
