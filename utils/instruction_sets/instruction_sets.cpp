@@ -1,5 +1,5 @@
 // The processor check behind the choice of instruction set.
-#include "utils/common/instruction_sets.h"
+#include "utils/instruction_sets/instruction_sets.h"
 
 #include <opencv2/core.hpp>
 
