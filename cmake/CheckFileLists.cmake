@@ -1,7 +1,7 @@
 # cmake -DSOURCE_DIR=<tree> -DLISTS=<file_lists.cmake> -P CheckFileLists.cmake
 # Fails when a library source, a unit test or a public header of the tree is
 # missing from the list that builds or installs it (CORVINA_SOURCES or, for
-# the kernels of one instruction set, CORVINA_ARCH_SOURCES;
+# an instruction set's unit, CORVINA_ARCH_SOURCES;
 # CORVINA_UNIT_TESTS; CORVINA_PUBLIC_HEADERS).
 cmake_minimum_required(VERSION 3.16)
 include("${LISTS}")

@@ -11,9 +11,9 @@
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include "matching/kernel_sets.h"
+#include "matching/kernels/kernel_sets.h"
+#include "matching/kernels/warp_pixel.h"
 #include "matching/pattern_matching.h"
-#include "matching/warp_pixel.h"
 
 namespace templateMatching {
 
@@ -92,13 +92,6 @@ void Warp(const cv::Mat& src, const uint8_t* quads, cv::Mat& dst, const cv::Matx
 }
 
 }  // namespace
-
-void WarpScalar(const WarpJob& job) {
-  for (int y = 0; y < job.height; ++y) {
-    WarpRowScalar(job.source, job.dx, job.dy, job.rowX[y], job.rowY[y], 0, job.width, job.border,
-                  job.out + y * job.outStep);
-  }
-}
 
 void WarpTapQuads(const cv::Mat& src, uint8_t* quads) {
   CV_Assert(src.type() == CV_8UC1);

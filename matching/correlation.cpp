@@ -2,7 +2,6 @@
 // normalisation from the window sums of the search image and the template
 // statistics stored at learning.
 #include <algorithm>
-#include <cmath>
 
 #include <opencv2/core/hal/intrin.hpp>
 #include <opencv2/imgproc.hpp>
@@ -11,23 +10,6 @@
 #include "matching/pattern_matching.h"
 
 namespace templateMatching {
-
-namespace {
-
-// The coefficient of one placement from its raw correlation, window sum s and
-// square sum q.
-float NormaliseCell(float raw, double s, double q, const NormalisationTerms& terms) {
-  const double variance = std::max(q - terms.invArea * s * s, 0.0);
-  const double flatLimit = std::min(0.5, q * kFlatFraction);
-  if (variance <= flatLimit) return 0.f;
-  const double denom = std::sqrt(variance) * terms.norm;
-  const double num = static_cast<double>(raw) - terms.mean * s;
-  if (std::fabs(num) < denom) return static_cast<float>(num / denom);
-  if (std::fabs(num) < denom * 1.125) return num > 0 ? 1.f : -1.f;  // rounding overshoot past +-1
-  return 0.f;
-}
-
-}  // namespace
 
 namespace {
 
@@ -197,11 +179,6 @@ void PlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* s
       }
     }
   }
-}
-
-void NormaliseRowScalar(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
-                        int n, float* out) {
-  for (int x = 0; x < n; ++x) out[x] = NormaliseCell(raw[x], sums[x], squareSums[x], terms);
 }
 
 void NormaliseRow(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,

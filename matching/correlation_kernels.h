@@ -9,7 +9,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "matching/kernel_sets.h"
+#include "matching/kernels/kernel_sets.h"
 #include "matching/work_buffers.h"
 
 namespace templateMatching {
@@ -40,35 +40,6 @@ void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& 
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,
                            const KernelSet& kernels);
 void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result);
-
-// The scalar references' frame: every cell (x, y) of a result of `rows` x
-// `cols` cells, `step` floats apart, set to cell(y, x).
-template <typename Cell>
-void FillCells(float* result, size_t step, int rows, int cols, Cell cell) {
-  for (int y = 0; y < rows; ++y) {
-    float* out = result + y * step;
-    for (int x = 0; x < cols; ++x) out[x] = cell(y, x);
-  }
-}
-
-// The exact sum of a template row given packed, kColumns columns a word (2
-// for the column pairs, 4 for the quads), against the pixels `pixel` gives
-// by column.
-template <int kColumns, typename Pixel>
-uint32_t PackedRowSum(const uint32_t* words, int templCols, Pixel pixel) {
-  constexpr int bits = 32 / kColumns;
-  constexpr uint32_t mask = (1u << bits) - 1u;
-  uint32_t sum = 0;
-  for (int c = 0; c < templCols; ++c) sum += ((words[c / kColumns] >> (bits * (c % kColumns))) & mask) * pixel(c);
-  return sum;
-}
-
-// Pixel c of the placement whose entry in a pair (kColumns 2) or quad (4)
-// image starts at `entry`: entry x + c - c % kColumns holds it at c % kColumns.
-template <int kColumns, typename Value>
-uint32_t PackedPixel(const Value* entry, int c) {
-  return static_cast<uint32_t>(entry[kColumns * (c - c % kColumns) + c % kColumns]);
-}
 
 // Bytes of the image's allocation past the end of its last row, which the
 // row-pairs kernel may read (kRowPairsSlack) without a copy of the rows.
@@ -101,7 +72,7 @@ void PlacementSums(const cv::Mat& image, cv::Size templ, double* sums, double* s
 
 // Coefficients of n placements from their raw correlations and window sums
 // by the active kernel set's vector form, which equals NormaliseRowScalar
-// (matching/kernel_sets.h) exactly; `out` may be `raw`.
+// (matching/kernels/kernel_sets.h) exactly; `out` may be `raw`.
 void NormaliseRow(const float* raw, const double* sums, const double* squareSums, const NormalisationTerms& terms,
                   int n, float* out);
 

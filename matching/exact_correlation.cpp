@@ -4,9 +4,9 @@
 // Every output is vectorised across neighbouring placements: the image is
 // rewritten once as 16-bit pixel pairs (I[x], I[x+1]), so that one
 // multiply-add of pairs against a template column pair (t[c], t[c+1]) serves
-// a lane of placements at once (matching/search_kernels.simd.h). Where the
-// processor has a byte dot product, the image is rewritten as pixel quads
-// (I[x] .. I[x+3]) instead, so that one dot product against a template
+// a lane of placements at once (matching/kernels/search_kernels.simd.h).
+// Where the processor has a byte dot product, the image is rewritten as pixel
+// quads (I[x] .. I[x+3]) instead, so that one dot product against a template
 // column quad serves a lane of placements over four columns.
 #include <algorithm>
 
@@ -188,38 +188,6 @@ void CrossCorrelateExact8uScalar(const cv::Mat& image, const cv::Mat& templ, cv:
       out[x] = static_cast<float>(sum);
     }
   }
-}
-
-namespace {
-
-// Every cell of a result: the exact sum over the template's rows of
-// PackedRowSum of the template's packed rows (`perRow` words a row) against
-// the placement's entries in a pair or quad image, converted once.
-template <int kColumns, typename Value>
-void SumPackedExactly(const Value* image, size_t imageStep, const uint32_t* words, int templRows, int templCols,
-                      float* result, size_t resultStep, int resultRows, int resultCols) {
-  const int perRow = (templCols + kColumns - 1) / kColumns;
-  FillCells(result, resultStep, resultRows, resultCols, [&](int y, int x) {
-    uint32_t sum = 0;
-    for (int r = 0; r < templRows; ++r) {
-      const Value* entry = image + (y + r) * imageStep + kColumns * x;
-      sum += PackedRowSum<kColumns>(words + r * perRow, templCols,
-                                    [entry](int c) { return PackedPixel<kColumns>(entry, c); });
-    }
-    return static_cast<float>(sum);
-  });
-}
-
-}  // namespace
-
-void ExactCorrelationScalar(const PairCorrelationJob& job) {
-  SumPackedExactly<2>(job.pairs, job.pairRowStep, job.templPairs, job.templRows, job.templCols, job.result,
-                      job.resultStep, job.resultRows, job.resultCols);
-}
-
-void ExactQuadCorrelationScalar(const QuadCorrelationJob& job) {
-  SumPackedExactly<4>(job.quads, job.quadRowStep, job.templQuads, job.templRows, job.templCols, job.result,
-                      job.resultStep, job.resultRows, job.resultCols);
 }
 
 void CrossCorrelateExact8u(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result, CorrelationBuffers& buffers,

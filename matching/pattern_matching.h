@@ -11,7 +11,7 @@
 
 #include <corvina/template_records.h>
 
-#include "matching/kernel_sets.h"
+#include "matching/kernels/kernel_sets.h"
 
 #include "matching/work_buffers.h"
 

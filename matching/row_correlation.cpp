@@ -1,10 +1,11 @@
 // The refinement's raw correlation: every cell is the float sum of the
 // template's exact integer row sums, added in row order.
 //
-// The vector forms (matching/search_kernels.simd.h) multiply pixel pairs, a
-// lane of placements per multiply-add, with one float conversion and addition per
-// row and placement: with 128-bit vectors over the pixel-pair image of the
-// exact kernel, with AVX2 forming each image row's pairs as it reads them.
+// The vector forms (matching/kernels/search_kernels.simd.h) multiply pixel
+// pairs, a lane of placements per multiply-add, with one float conversion and
+// addition per row and placement: with 128-bit vectors over the pixel-pair
+// image of the exact kernel, with AVX2 forming each image row's pairs as it
+// reads them.
 // Where the processor has a byte dot product, they take four neighbouring
 // placements at once and multiply each template row a vector at a time.
 #include <algorithm>
@@ -65,56 +66,11 @@ RowPairsJob PrepareRowPairsJob(const cv::Mat& image, const cv::Mat& templ, const
 
 }  // namespace
 
-uint32_t DotRow8uScalar(const uint8_t* a, const uint8_t* b, int n) {
-  uint32_t sum = 0;
-  for (int i = 0; i < n; ++i) sum += static_cast<uint32_t>(a[i]) * b[i];
-  return sum;
-}
-
 void CrossCorrelate8uScalar(const cv::Mat& image, const cv::Mat& templ, cv::Mat& result) {
   PrepareResult(image, templ, result);
   RowCorrelationScalar(RowCorrelationJob{image.data, image.step[0], templ.data, templ.step[0], templ.rows, templ.cols,
                                          result.ptr<float>(), result.step[0] / sizeof(float), result.rows,
                                          result.cols});
-}
-
-namespace {
-
-// Every cell of a result: the float sum, in row order, of the exact row sums
-// rowSum(y, x, r) of template row r at placement (x, y).
-template <typename RowSum>
-void SumRows(float* result, size_t step, int rows, int cols, int templRows, RowSum rowSum) {
-  FillCells(result, step, rows, cols, [&](int y, int x) {
-    float cell = 0.f;
-    for (int r = 0; r < templRows; ++r) cell += static_cast<float>(rowSum(y, x, r));
-    return cell;
-  });
-}
-
-}  // namespace
-
-void RowCorrelationScalar(const RowCorrelationJob& job) {
-  SumRows(job.result, job.resultStep, job.resultRows, job.resultCols, job.templRows, [&job](int y, int x, int r) {
-    return DotRow8uScalar(job.templ + r * job.templStep, job.image + (y + r) * job.imageStep + x, job.templCols);
-  });
-}
-
-void PairRowCorrelationScalar(const PairCorrelationJob& job) {
-  const int pairsPerRow = (job.templCols + 1) / 2;
-  SumRows(job.result, job.resultStep, job.resultRows, job.resultCols, job.templRows, [&](int y, int x, int r) {
-    const int16_t* entry = job.pairs + (y + r) * job.pairRowStep + 2 * x;
-    return PackedRowSum<2>(job.templPairs + r * pairsPerRow, job.templCols,
-                           [entry](int c) { return PackedPixel<2>(entry, c); });
-  });
-}
-
-void RowPairsCorrelationScalar(const RowPairsJob& job) {
-  const int pairsPerRow = (job.templCols + 1) / 2;
-  SumRows(job.result, job.resultStep, job.resultRows, job.resultCols, job.templRows, [&](int y, int x, int r) {
-    const uint8_t* row = job.rows[y + r] + x;
-    return PackedRowSum<2>(job.templPairs + r * pairsPerRow, job.templCols,
-                           [row](int c) { return static_cast<uint32_t>(row[c]); });
-  });
 }
 
 void CrossCorrelate8u(const cv::Mat& image, const cv::Mat& templ, const uint32_t* templPairs, cv::Mat& result,

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "utils/ingestion/contrast_kernel_sets.h"
+#include "utils/ingestion/kernels/contrast_kernel_sets.h"
 
 using namespace corvina_internal;
 

@@ -14,7 +14,7 @@
 #include "matching/pattern_matching.h"
 #include "support/guarded_buffer.h"
 #include "support/test_scenes.h"
-#include "utils/ingestion/contrast_kernel_sets.h"
+#include "utils/ingestion/kernels/contrast_kernel_sets.h"
 
 using namespace templateMatching;
 using corvina_test::RandomImage;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "utils/ingestion/contrast_kernel_sets.h"
 #include "utils/ingestion/contrast_rows.h"
+#include "utils/ingestion/kernels/contrast_kernel_sets.h"
 #include "utils/ingestion/linear_level.h"
 
 namespace {

@@ -3,6 +3,10 @@
 // processor runs. Every family of kernels (the search's, the contrast
 // mapping's) keeps a table per set and takes the active set's; every set
 // gives the same bytes as the scalar references.
+//
+// Adding a set: its value, name and processor check here and in
+// instruction_sets.cpp, its unit beside them (<name>.cpp, compiling every
+// family's body for it) and its line in CMakeLists.txt.
 #ifndef CORVINA_INSTRUCTION_SETS_H
 #define CORVINA_INSTRUCTION_SETS_H
 
@@ -14,6 +18,21 @@ namespace corvina_internal {
 // targets. Avx2: x86-64 with AVX2 and FMA3. Dotprod: aarch64 with the Armv8.2
 // dot-product instructions.
 enum class InstructionSet { kBaseline, kAvx2, kDotprod };
+
+// X(namespace, value) for every wider set this build has a unit of (the
+// CMake list defines CORVINA_HAVE_<SET>_KERNELS), so that each family
+// declares and chooses its tables from this one list.
+#ifdef CORVINA_HAVE_AVX2_KERNELS
+#define CORVINA_WITH_AVX2(X) X(avx2, kAvx2)
+#else
+#define CORVINA_WITH_AVX2(X)
+#endif
+#ifdef CORVINA_HAVE_DOTPROD_KERNELS
+#define CORVINA_WITH_DOTPROD(X) X(dotprod, kDotprod)
+#else
+#define CORVINA_WITH_DOTPROD(X)
+#endif
+#define CORVINA_FOR_EACH_WIDER_SET(X) CORVINA_WITH_AVX2(X) CORVINA_WITH_DOTPROD(X)
 
 const char* InstructionSetName(InstructionSet set);
 

@@ -1,5 +1,5 @@
 // The processor check behind the choice of instruction set.
-#include "utils/common/instruction_sets.h"
+#include "utils/instruction_sets/instruction_sets.h"
 
 #include <opencv2/core.hpp>
 
@@ -24,7 +24,8 @@ const char* InstructionSetName(InstructionSet set) {
 std::vector<InstructionSet> AvailableInstructionSets() {
   std::vector<InstructionSet> sets{InstructionSet::kBaseline};
 #ifdef CORVINA_HAVE_AVX2_KERNELS
-  // The contrast mapping's AVX2 passes fuse their multiply-adds.
+  // The AVX2 unit is built with -mfma: its contrast passes fuse their
+  // multiply-adds.
   if (cv::checkHardwareSupport(CV_CPU_AVX2) && cv::checkHardwareSupport(CV_CPU_FMA3)) {
     sets.push_back(InstructionSet::kAvx2);
   }

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "utils/ingestion/contrast_kernel_sets.h"
+#include "utils/ingestion/kernels/contrast_kernel_sets.h"
 
 namespace corvina_internal {
 namespace CORVINA_KERNEL_NAMESPACE {
@@ -253,6 +253,7 @@ ContrastKernels Kernels() {
 #endif
   return set;
 }
+#undef CORVINA_FUSED_LEVELS
 
 }  // namespace CORVINA_KERNEL_NAMESPACE
 }  // namespace corvina_internal

@@ -15,8 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "matching/kernel_sets.h"
-#include "matching/warp_kernels.simd.h"
+#include "matching/kernels/kernel_sets.h"
+#include "matching/kernels/warp_kernels.simd.h"
 
 namespace templateMatching {
 namespace CORVINA_KERNEL_NAMESPACE {

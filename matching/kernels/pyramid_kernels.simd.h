@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "matching/kernel_sets.h"
+#include "matching/kernels/kernel_sets.h"
 
 namespace templateMatching {
 namespace CORVINA_KERNEL_NAMESPACE {

@@ -1,7 +1,7 @@
-// The correlation kernels with the Armv8.2 dot-product instructions, for
-// aarch64 processors that have them. This file alone is built with +dotprod;
-// OpenCV's universal intrinsics do not use those instructions themselves, so
-// the kernels' multiply-accumulate is given to them here, with the pairwise
+// Every family's vector kernels for aarch64 processors with the Armv8.2
+// dot-product instructions. This file alone is built with +dotprod; OpenCV's
+// universal intrinsics do not use those instructions themselves, so the
+// search's multiply-accumulate is given to its kernels here, with the pairwise
 // additions that gather four vectors' lane sums in three instructions (the
 // universal intrinsics have them for floats only).
 #define CV_CPU_DISPATCH_MODE NEON_DOTPROD
@@ -26,5 +26,6 @@ inline cv::v_uint32x4 LaneSumsNeon(const cv::v_uint32x4& s0, const cv::v_uint32x
 #define CORVINA_DOT_ACCUMULATE DotAccumulateNeon
 #define CORVINA_LANE_SUMS LaneSumsNeon
 #define CORVINA_KERNEL_NAMESPACE dotprod
-#include "matching/pyramid_kernels.simd.h"
-#include "matching/search_kernels.simd.h"
+#include "matching/kernels/pyramid_kernels.simd.h"
+#include "matching/kernels/search_kernels.simd.h"
+#include "utils/ingestion/kernels/contrast_kernels.simd.h"

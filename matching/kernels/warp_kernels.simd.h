@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "matching/kernel_sets.h"
-#include "matching/warp_pixel.h"
+#include "matching/kernels/kernel_sets.h"
+#include "matching/kernels/warp_pixel.h"
 
 namespace templateMatching {
 namespace CORVINA_KERNEL_NAMESPACE {

@@ -1,15 +1,15 @@
 // The contrast mapping's passes over the samples: a table per instruction set
-// (utils/common/instruction_sets.h), every slot the scalar reference unless
-// the set has a vector form of it. Every set gives the same counts, bins,
-// copies and bytes as the scalar references.
-#ifndef CORVINA_UTILS_INGESTION_CONTRAST_KERNEL_SETS_H
-#define CORVINA_UTILS_INGESTION_CONTRAST_KERNEL_SETS_H
+// (utils/instruction_sets/instruction_sets.h), every slot the scalar
+// reference unless the set has a vector form of it. Every set gives the same
+// counts, bins, copies and bytes as the scalar references.
+#ifndef CORVINA_UTILS_INGESTION_KERNELS_CONTRAST_KERNEL_SETS_H
+#define CORVINA_UTILS_INGESTION_KERNELS_CONTRAST_KERNEL_SETS_H
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "utils/common/instruction_sets.h"
+#include "utils/instruction_sets/instruction_sets.h"
 
 namespace corvina_internal {
 
@@ -73,4 +73,4 @@ std::vector<ContrastKernels> AvailableContrastKernels();
 
 }  // namespace corvina_internal
 
-#endif  // CORVINA_UTILS_INGESTION_CONTRAST_KERNEL_SETS_H
+#endif  // CORVINA_UTILS_INGESTION_KERNELS_CONTRAST_KERNEL_SETS_H

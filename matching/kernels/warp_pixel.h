@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "matching/kernel_sets.h"
+#include "matching/kernels/kernel_sets.h"
 
 namespace templateMatching {
 namespace {

@@ -1,7 +1,7 @@
 // The search's kernels: a table per instruction set
-// (utils/common/instruction_sets.h), every slot the scalar reference unless
-// the set has a vector form of it. Every set gives the same bytes as the
-// scalar references.
+// (utils/instruction_sets/instruction_sets.h), every slot the scalar
+// reference unless the set has a vector form of it. Every set gives the same
+// bytes as the scalar references.
 #ifndef CORVINA_KERNEL_SETS_H
 #define CORVINA_KERNEL_SETS_H
 
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "utils/common/instruction_sets.h"
+#include "utils/instruction_sets/instruction_sets.h"
 
 namespace templateMatching {
 
@@ -116,7 +116,8 @@ struct WarpJob {
   size_t outStep;
 };
 
-// The scalar references of the slots below, by job.
+// The scalar references of the slots below, by job, each beside its body
+// (<body>_scalar.cpp).
 void RowCorrelationScalar(const RowCorrelationJob& job);
 void PairRowCorrelationScalar(const PairCorrelationJob& job);
 void RowPairsCorrelationScalar(const RowPairsJob& job);
