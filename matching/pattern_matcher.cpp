@@ -649,7 +649,7 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
     PlacedCorners<float>(record.angle, templSize, cv::Point2f(record.position), c);
     record.rotatedRect = RotatedRect2(c[0], c[1], c[2]);
   }
-  if (finals.size() > 1) FilterWithRotatedRect(&finals, 1, param.maxOverlap, ws.workers, ws.tasks);
+  if (finals.size() > 1) FilterWithRotatedRect(&finals, 1, param.maxOverlap, ws.overlap);
   std::sort(finals.begin(), finals.end(), compareScoreBig2Small);
 
   // The count is compared after each record, so a limit of 0 or less never

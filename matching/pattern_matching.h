@@ -17,9 +17,6 @@
 
 namespace templateMatching {
 
-struct TaskSlots;
-class WorkerPool;
-
 // ---- Template learning -----------------------------------------------------
 
 // Number of times the area rows*cols must be quartered (>> 2) until it is at
@@ -180,10 +177,18 @@ void FilterWithScore(std::vector<s_MatchParameter>* candidates, double minScore)
 // than maxOverlap of the earlier one's area; a non-zero method removes the
 // lower score, 0 the higher.
 void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap);
-// The same removals, on the pool's threads where the list runs from the
-// highest score down and method is non-zero, with the slots' memory.
+// Work memory of the overlap filter: each candidate's corner radius and the
+// intersection's points and hull. Kept between calls, it lets steady calls
+// allocate nothing of their own.
+struct OverlapScratch {
+  std::vector<double> radii;
+  std::vector<cv::Point2f> points, hull;
+};
+// The same removals with the scratch's memory. They run on the caller's
+// thread: the library's rectangle intersection allocates, and the search's
+// helper threads allocate nothing.
 void FilterWithRotatedRect(std::vector<s_MatchParameter>* candidates, int method, double maxOverlap,
-                           WorkerPool& workers, TaskSlots& slots);
+                           OverlapScratch& scratch);
 
 // Least-squares quadratic fit over the 3 x 3 x 3 neighbourhood of position and
 // angle around records[index]: the 3 x 3 scores of records[index - 1 .. index

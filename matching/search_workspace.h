@@ -95,6 +95,7 @@ struct SearchWorkspace {
   std::vector<RankedCandidate> ranked;
   std::vector<cv::Point2f> keptCenters;  // of the candidates a pruned search refines
   std::vector<s_MatchParameter> finals;
+  OverlapScratch overlap;  // of the overlap filter of the finals
   HelperSizes helperSizes;
 
   // Ends a search: buffers far larger than it needed shrink.

@@ -27,18 +27,15 @@ struct alignas(64) NestedProgress {
   std::atomic<int> next{0};
 };
 
-// Progress entries for the outer tasks of RunNestedTasks and a flag per task
-// for the tasks' own use, kept between runs so that steady runs allocate
-// nothing: they only grow.
+// Progress entries for the outer tasks of RunNestedTasks, kept between runs
+// so that steady runs allocate nothing: they only grow.
 struct TaskSlots {
   std::unique_ptr<NestedProgress[]> progress;
-  std::unique_ptr<std::atomic<int>[]> flags;
   size_t size = 0;
 
   void Reserve(size_t n) {
     if (size >= n) return;
     progress.reset(new NestedProgress[n]);
-    flags.reset(new std::atomic<int>[n]);
     size = n;
   }
 };

@@ -8,7 +8,6 @@
 #include <opencv2/core.hpp>
 
 #include "matching/pattern_matching.h"
-#include "matching/task_runner.h"
 
 using namespace templateMatching;
 
@@ -132,14 +131,15 @@ TEST(FilterWithRotatedRect, TurnedRectangles) {
   }
 }
 
-TEST(FilterWithRotatedRect, EveryThreadCountRemovesTheSameCandidates) {
+TEST(FilterWithRotatedRect, AReusedScratchRemovesWhatAFreshOneDoes) {
   // Clusters of turned rectangles round a few centres, as the search's
   // candidates are: from the highest score down with ties, some marked
-  // removed already; and out of order, where the serial loop decides.
+  // removed already, some out of order; one scratch serves lists of every
+  // length, longer and shorter than the one before.
   cv::RNG rng(77);
-  TaskSlots slots;
-  WorkerPool workers;
+  OverlapScratch scratch;
   for (int trial = 0; trial < 40; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
     std::vector<s_MatchParameter> list;
     const int n = rng.uniform(20, 300);
     for (int k = 0; k < n; ++k) {
@@ -147,25 +147,20 @@ TEST(FilterWithRotatedRect, EveryThreadCountRemovesTheSameCandidates) {
       c.score = rng.uniform(0, 20) / 20.0;  // ties
       const cv::Point2f centre(static_cast<float>(40 * rng.uniform(0, 4)), static_cast<float>(40 * rng.uniform(0, 3)));
       const cv::Point2f offset(static_cast<float>(rng.uniform(-8.0, 8.0)), static_cast<float>(rng.uniform(-8.0, 8.0)));
-      c.rotatedRect =
-          cv::RotatedRect(centre + offset, cv::Size2f(20, 12), static_cast<float>(rng.uniform(-180.0, 180.0)));
+      // Sizes vary, so that a radius left from another list would be wrong.
+      c.rotatedRect = cv::RotatedRect(centre + offset, cv::Size2f(static_cast<float>(rng.uniform(8, 30)), 12),
+                                      static_cast<float>(rng.uniform(-180.0, 180.0)));
       c.isDeleted = rng.uniform(0, 10) == 0;
       c.position.x = k;
       list.push_back(c);
     }
-    const bool ordered = trial % 4 != 0;
-    if (ordered) std::stable_sort(list.begin(), list.end(), compareScoreBig2Small);
+    if (trial % 4 != 0) std::stable_sort(list.begin(), list.end(), compareScoreBig2Small);
     const double maxOverlap = trial % 3 == 0 ? 0.0 : 0.1 * (trial % 5);
-    std::vector<s_MatchParameter> serial = list;
-    FilterWithRotatedRect(&serial, 1, maxOverlap);
-    ASSERT_LT(serial.size(), list.size());
-    for (const int threads : {1, 2, 3, 4, 8}) {
-      SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << threads << " threads");
-      std::vector<s_MatchParameter> threaded = list;
-      workers.SetThreads(threads);
-      FilterWithRotatedRect(&threaded, 1, maxOverlap, workers, slots);
-      ASSERT_EQ(threaded.size(), serial.size());
-      for (size_t k = 0; k < serial.size(); ++k) EXPECT_EQ(threaded[k].position.x, serial[k].position.x);
-    }
+    std::vector<s_MatchParameter> fresh = list, reused = list;
+    FilterWithRotatedRect(&fresh, 1, maxOverlap);
+    FilterWithRotatedRect(&reused, 1, maxOverlap, scratch);
+    ASSERT_LT(fresh.size(), list.size());
+    ASSERT_EQ(reused.size(), fresh.size());
+    for (size_t k = 0; k < fresh.size(); ++k) EXPECT_EQ(reused[k].position.x, fresh[k].position.x);
   }
 }

@@ -195,7 +195,10 @@ TEST_F(SteadyAllocations, HelperThreadsAllocateNothingOfTheirOwn) {
       for (const cv::Mat* image : {&window, &window, &smaller, &window}) matcher.match(*image, tagRect32S{}, targets);
       countingHelpers = false;
       EXPECT_GE(targets.size(), 1u);
+      // Not even inside the library's calls: the overlap filter, whose
+      // intersections allocate, runs on the caller's thread.
       EXPECT_EQ(helperOurs.load(), 0);
+      EXPECT_EQ(helperOpencv.load(), 0);
     }
   }
   onTestThread = false;
@@ -236,9 +239,10 @@ TEST_F(SteadyAllocations, OverlapFilterSkipsRectanglesThatCannotTouch) {
   std::vector<s_MatchParameter> apart;
   for (int k = 0; k < 8; ++k) apart.push_back(record(30.f * k, 15.f * (k % 2), 10.f * k, 1.0 - 0.01 * k));
   std::vector<s_MatchParameter> filtered = apart;
+  OverlapScratch scratch;
   const Counts far = AllocationsOfACall([&] {
     filtered = apart;
-    FilterWithRotatedRect(&filtered, 1, 0.1);
+    FilterWithRotatedRect(&filtered, 1, 0.1, scratch);
   });
   EXPECT_EQ(filtered.size(), apart.size());
   EXPECT_EQ(far.ours + far.opencv, 0);
@@ -246,7 +250,7 @@ TEST_F(SteadyAllocations, OverlapFilterSkipsRectanglesThatCannotTouch) {
   std::vector<s_MatchParameter> touching = {record(0, 0, 0, 0.9), record(12, 3, 30, 0.8), record(40, 0, 0, 0.7)};
   const Counts near = AllocationsOfACall([&] {
     filtered = touching;
-    FilterWithRotatedRect(&filtered, 1, 0.1);
+    FilterWithRotatedRect(&filtered, 1, 0.1, scratch);
   });
   ASSERT_EQ(filtered.size(), 2u);
   EXPECT_EQ(filtered[1].score, 0.7);
