@@ -213,13 +213,29 @@ class PlacementBounds {
 // Times the refinement window of a layer follows a best match on its edge.
 constexpr int kMaxWindowMoves = 4;
 
+// A strong match at the finest refined layer whose map rises at its edge to
+// within kRidgeRise of its best lies on a ridge of scores (an edge or stripe
+// of the scene), along which the coarser levels cannot place it: the ridge's
+// best may lie past the map, so the window follows the ridge's edge cell as
+// it follows a best on the edge. Weaker matches are not worth the maps.
+constexpr float kRidgeMinScore = 0.9f;
+constexpr float kRidgeRise = 0.04f;
+
+// The best score on the edge of a local map and its cell, among the
+// placements on the level; no cell when there is none or none was asked for.
+struct MapEdge {
+  float best = 0;
+  cv::Point cell{-1, -1};
+};
+
 // One angle of a refinement layer, record.angle: the window around the
 // search point `p2` of the level, moved by `offset` whole cells in the turned
 // level, its local score map, and the map's best placement that lies on the
 // level's pixels, into `record` (its position counted from the unmoved
-// window). False when no placement of the map lies on them.
+// window). With `edge`, the map's edge best when the record is a strong
+// match inside the map. False when no placement of the map lies on them.
 bool MeasureAngle(const cv::Mat& level, s_TemplData& templData, int k, const SearchContext& ctx, SearchScratch& scratch,
-                  cv::Point2f p2, cv::Point offset, s_MatchParameter& record) {
+                  cv::Point2f p2, cv::Point offset, s_MatchParameter& record, MapEdge* edge = nullptr) {
   cv::Mat& scores = scratch.localScores;
   const cv::Mat& templ = templData.templPyramid[k];
   const cv::Point2f center = LevelCenter(level);
@@ -233,21 +249,38 @@ bool MeasureAngle(const cv::Mat& level, s_TemplData& templData, int k, const Sea
   // warp's zeros) that have a score: the normalisation writes 0 for windows
   // without contrast, which no template matches.
   const PlacementBounds bounds(record.angle, center, templ.size(), level.size());
+  const auto onLevel = [&](int x, int y) {
+    return bounds.Inside(moved + cv::Point2f(static_cast<float>(x - 3), static_cast<float>(y - 3)));
+  };
   cv::Point loc(-1, -1);
   float best = 0;
   for (int y = 0; y < scores.rows; ++y) {
     const float* row = scores.ptr<float>(y);
     for (int x = 0; x < scores.cols; ++x) {
       if (row[x] == 0 || (loc.x >= 0 && !(row[x] > best))) continue;
-      if (!bounds.Inside(moved + cv::Point2f(static_cast<float>(x - 3), static_cast<float>(y - 3)))) continue;
+      if (!onLevel(x, y)) continue;
       best = row[x];
       loc = cv::Point(x, y);
     }
   }
+  if (edge != nullptr) *edge = MapEdge();
   if (loc.x < 0) return false;
+  const int last = scores.cols - 1;  // of the square map
+  const bool onEdge = loc.x == 0 || loc.y == 0 || loc.x == last || loc.y == last;
+  if (edge != nullptr && !onEdge && best >= kRidgeMinScore) {
+    // The first largest edge score in row order.
+    for (int y = 0; y <= last; ++y) {
+      const float* row = scores.ptr<float>(y);
+      for (int x = 0; x <= last; x += (y == 0 || y == last) ? 1 : last) {
+        if (row[x] == 0 || (edge->cell.x >= 0 && !(row[x] > edge->best)) || !onLevel(x, y)) continue;
+        edge->best = row[x];
+        edge->cell = cv::Point(x, y);
+      }
+    }
+  }
   record.score = best;
   record.position = cv::Point2d(loc.x + offset.x, loc.y + offset.y);
-  record.isOnBorder = loc.x == 0 || loc.y == 0 || loc.x == scores.cols - 1 || loc.y == scores.rows - 1;
+  record.isOnBorder = onEdge;
   for (int i = 0; i < 3; ++i) {
     for (int l = 0; l < 3; ++l) {
       record.neighbourScores[i][l] = record.isOnBorder ? 0.0 : scores.at<float>(loc.y + l - 1, loc.x + i - 1);
@@ -293,10 +326,13 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
       for (int l = -2; l <= 2; ++l) records[l + 2].angle = angle + l * step;
     }
 
+    // Ridges are followed at the finest refined layer only.
+    const bool finest = k == static_cast<int>(matcher.lastRefineLayer);
+    MapEdge edges[5];
     int best = -1;
     for (size_t j = 0; j < records.size(); ++j) {
       s_MatchParameter& record = records[j];
-      if (!MeasureAngle(level, templData, k, ctx, scratch, p2, cv::Point(), record)) {
+      if (!MeasureAngle(level, templData, k, ctx, scratch, p2, cv::Point(), record, finest ? &edges[j] : nullptr)) {
         // No placement of this angle lies on the level.
         record.score = -1.0;
         record.isOnBorder = true;
@@ -309,15 +345,30 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
     // A best match on its window's edge may have a better one beyond: the
     // window follows it there while the score grows.
     s_MatchParameter& b = records[best];
+    MapEdge edge = edges[best];
     cv::Point offset;
-    for (int move = 0; move < kMaxWindowMoves && b.isOnBorder; ++move) {
-      const int last = scratch.localScores.cols - 1;  // of the square local map
-      const int x = static_cast<int>(b.position.x) - offset.x, y = static_cast<int>(b.position.y) - offset.y;
-      const cv::Point next = offset + cv::Point(x == 0 ? -3 : x == last ? 3 : 0, y == 0 ? -3 : y == last ? 3 : 0);
+    const int last = scratch.localScores.cols - 1;  // of the square local map
+    const auto toward = [last](cv::Point cell) {
+      return cv::Point(cell.x == 0 ? -3 : cell.x == last ? 3 : 0, cell.y == 0 ? -3 : cell.y == last ? 3 : 0);
+    };
+    for (int move = 0; move < kMaxWindowMoves; ++move) {
+      cv::Point step;
+      if (b.isOnBorder) {
+        step = toward(cv::Point(static_cast<int>(b.position.x) - offset.x, static_cast<int>(b.position.y) - offset.y));
+      } else if (edge.cell.x >= 0 && edge.best >= b.score - kRidgeRise) {
+        step = toward(edge.cell);
+      } else {
+        break;
+      }
       s_MatchParameter moved = b;
-      if (!MeasureAngle(level, templData, k, ctx, scratch, p2, next, moved) || !(moved.score > b.score)) break;
+      MapEdge movedEdge;
+      if (!MeasureAngle(level, templData, k, ctx, scratch, p2, offset + step, moved, finest ? &movedEdge : nullptr) ||
+          !(moved.score > b.score)) {
+        break;
+      }
       b = moved;
-      offset = next;
+      edge = movedEdge;
+      offset += step;
     }
     if (b.score < ctx.ws.thresholds[k]) return false;
 

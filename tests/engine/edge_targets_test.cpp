@@ -132,6 +132,29 @@ TEST(EdgeTargets, ATemplateAsLargeAsTheFrameIsFound) {
   }
 }
 
+// Templates on the edges and stripes of a photograph, at its border and
+// inside it: the coarse level places them anywhere along their stripe, and
+// the finest layer's map around that place holds a strong local best with
+// the true placement up to 7 pixels past the map, where the scores along the
+// stripe lead.
+TEST(EdgeTargets, TemplatesOnAStripeAreFollowedAlongIt) {
+  const struct Case {
+    cv::Rect frame;  // cut from the photograph
+    int side;
+    cv::Point at;  // in the frame
+  } cases[] = {
+      {{25, 0, 124, 213}, 24, {46, 188}}, {{147, 0, 100, 213}, 24, {13, 188}}, {{117, 0, 40, 213}, 24, {13, 188}},
+      {{71, 0, 160, 213}, 24, {86, 188}}, {{106, 3, 162, 205}, 24, {68, 13}},  {{4, 0, 242, 213}, 24, {71, 182}},
+      {{120, 0, 110, 213}, 32, {20, 10}},
+  };
+  Handle h = CreateHandle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.side << " px at " << c.at << " of " << c.frame);
+    const FrameBuffer frame(Photographs(2)(c.frame).clone(), PIXEL_FMT_Y8);
+    EXPECT_TRUE(FoundWhereLearned(h, frame, tagRect32S{c.at.x, c.at.y, c.side, c.side}));
+  }
+}
+
 namespace {
 
 // Whether a target of a template of `size` lies on the image of `image`
