@@ -651,6 +651,9 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   // was learned.
   ctx.topLayer =
       std::min(TopLayerForArea(tr * tc, param.minReducedArea), static_cast<int>(templData.templPyramid.size()) - 1);
+  // A level of a nearly flat template can have lost all its contrast, and
+  // every placement would score alike there: the search starts below it.
+  while (ctx.topLayer > 0 && templData.isFlat[ctx.topLayer]) --ctx.topLayer;
   BuildPyramid8u(image, ctx.topLayer, ws.pyramid, ws.pyramidPixels);
   std::vector<double>& thresholds = ws.thresholds;
   thresholds.resize(ctx.topLayer + 1);

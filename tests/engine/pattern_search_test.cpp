@@ -261,6 +261,27 @@ TEST(PatternSearch, TopLayerZeroPlacesTheTemplateExactly) {
   EXPECT_TRUE(std::signbit(best.angle));
 }
 
+// A fine checkerboard of grey levels 100 and 101 has contrast at full size,
+// but every pyramid level above is one grey: the search starts at the
+// deepest level where the template still has contrast, and finds the board
+// where it lies in a textured scene, at every depth it could be learned to.
+TEST(PatternSearch, LevelsWithoutContrastAreNotSearched) {
+  for (const int side : {24, 32, 64}) {
+    SCOPED_TRACE(side);
+    cv::Mat board(side, side, CV_8UC1);
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) board.at<uint8_t>(y, x) = static_cast<uint8_t>(100 + (x + y) % 2);
+    cv::Mat scene = TexturedScene(200, 160, 7);
+    const cv::Point at(61, 47);
+    Paste(scene, board, at.x, at.y);
+    const std::vector<tagMatcherTarget> targets = Search(MatcherParam(), board, scene, tagRect32S{0, 0, 200, 160});
+    ASSERT_GE(targets.size(), 1u);
+    EXPECT_EQ(targets[0].centerX, at.x + side / 2.f);
+    EXPECT_EQ(targets[0].centerY, at.y + side / 2.f);
+    EXPECT_GT(targets[0].score, 0.9999f);
+  }
+}
+
 TEST(PatternSearch, TurnedTargetsReportTheTrueCentreInEveryQuadrant) {
   // The scene is turned about a point away from the template and shifted by
   // a fraction of a pixel; the template's true centre goes with it. Reported

@@ -262,9 +262,11 @@ TEST(MatcherSettings, ExtremesGiveTheirDocumentedResult) {
     }
     if (c.result == kDeepest) {
       // 256 -> 64 -> 16 -> 4 -> 1 -> 0: five layers above full size, the
-      // top one a single pixel, searched like any other depth.
+      // top two a single pixel each. A pixel is one grey, against which
+      // every placement would score alike: the search starts at the 2 x 2
+      // level, the deepest with contrast.
       EXPECT_EQ(matcher.templData.templPyramid.size(), 6u);
-      EXPECT_EQ(matcher.workspace->pyramid.size(), 6u);
+      EXPECT_EQ(matcher.workspace->pyramid.size(), 4u);
       continue;
     }
     ExpectExactFirstWithBoundedWork(matcher, targets, 5 + 30 + 8.f, 7 + 20 + 8.f);
