@@ -278,7 +278,9 @@ TEST(PatternSearch, LevelsWithoutContrastAreNotSearched) {
     ASSERT_GE(targets.size(), 1u);
     EXPECT_EQ(targets[0].centerX, at.x + side / 2.f);
     EXPECT_EQ(targets[0].centerY, at.y + side / 2.f);
-    EXPECT_GT(targets[0].score, 0.9999f);
+    // 1 up to rounding, which so little contrast magnifies: a 64 px board
+    // is correlated at full size by the library, whose sums round.
+    EXPECT_GT(targets[0].score, 0.99f);
   }
 }
 
