@@ -26,6 +26,15 @@ namespace {
 constexpr int kBlockModeMinPlacements = 500;
 constexpr int kBlockModeMinTargets = 10;
 
+// The least standard deviation, in grey levels, of the template level the
+// search starts at.
+constexpr double kMinTopLevelDeviation = 1.0;
+
+// The standard deviation of template level k.
+double LevelDeviation(const s_TemplData& templData, int k) {
+  return templData.templNorm[k] * std::sqrt(templData.invArea[k]);
+}
+
 // Peaks taken per angle beyond the first: the target limit plus a few spare
 // ones, so that candidates which later fail refinement or the overlap filter
 // do not leave the result short of the limit.
@@ -403,9 +412,11 @@ int PatternMatcher::match(const cv::Mat& image, tagRect32S searchRect, std::vect
   // was learned.
   ctx.topLayer =
       std::min(TopLayerForArea(tr * tc, param.minReducedArea), static_cast<int>(templData.templPyramid.size()) - 1);
-  // A level of a nearly flat template can have lost all its contrast, and
-  // every placement would score alike there: the search starts below it.
-  while (ctx.topLayer > 0 && templData.isFlat[ctx.topLayer]) --ctx.topLayer;
+  // Every level rounds its pixels to whole grey levels: where a nearly flat
+  // template varies by less than one, the level's scores are mostly that
+  // rounding (and a level of one grey scores every placement alike), so the
+  // search starts below it.
+  while (ctx.topLayer > 0 && LevelDeviation(templData, ctx.topLayer) < kMinTopLevelDeviation) --ctx.topLayer;
   BuildPyramid8u(image, ctx.topLayer, ws.pyramid, ws.pyramidPixels);
   std::vector<double>& thresholds = ws.thresholds;
   thresholds.resize(ctx.topLayer + 1);

@@ -155,6 +155,32 @@ TEST(EdgeTargets, TemplatesOnAStripeAreFollowedAlongIt) {
   }
 }
 
+// Templates from the nearly flat parts of a photograph (their deviation a
+// grey level or less), at its border and inside it: their coarse levels
+// vary by less than a grey level, or not at all, and the search starts
+// below those levels.
+TEST(EdgeTargets, NearlyFlatTemplatesAreFound) {
+  const struct Case {
+    cv::Rect frame;  // cut from the photograph
+    int side;
+    cv::Point at;  // in the frame
+  } cases[] = {
+      {{0, 144, 320, 176}, 24, {295, 67}},  {{34, 13, 196, 280}, 24, {171, 223}}, {{177, 36, 124, 284}, 24, {58, 259}},
+      {{253, 72, 50, 201}, 24, {5, 110}},   {{55, 188, 264, 41}, 32, {231, 7}},   {{92, 24, 216, 293}, 24, {124, 268}},
+      {{144, 37, 168, 277}, 24, {86, 252}},
+  };
+  Handle h = CreateHandle();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.side << " px at " << c.at << " of " << c.frame);
+    const cv::Mat cut = Photographs(0)(c.frame).clone();
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(cut(cv::Rect(c.at, cv::Size(c.side, c.side))), mean, deviation);
+    EXPECT_LE(deviation[0], 1.0);
+    const FrameBuffer frame(cut, PIXEL_FMT_Y8);
+    EXPECT_TRUE(FoundWhereLearned(h, frame, tagRect32S{c.at.x, c.at.y, c.side, c.side}));
+  }
+}
+
 namespace {
 
 // Whether a target of a template of `size` lies on the image of `image`

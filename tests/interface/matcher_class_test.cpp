@@ -264,7 +264,7 @@ TEST(MatcherSettings, ExtremesGiveTheirDocumentedResult) {
       // 256 -> 64 -> 16 -> 4 -> 1 -> 0: five layers above full size, the
       // top two a single pixel each. A pixel is one grey, against which
       // every placement would score alike: the search starts at the 2 x 2
-      // level, the deepest with contrast.
+      // level, the deepest that varies by a grey level or more.
       EXPECT_EQ(matcher.templData.templPyramid.size(), 6u);
       EXPECT_EQ(matcher.workspace->pyramid.size(), 4u);
       continue;
