@@ -132,50 +132,39 @@ TEST(EdgeTargets, ATemplateAsLargeAsTheFrameIsFound) {
   }
 }
 
-// Templates on the edges and stripes of a photograph, at its border and
-// inside it: the coarse level places them anywhere along their stripe, and
-// the finest layer's map around that place holds a strong local best with
-// the true placement up to 7 pixels past the map, where the scores along the
-// stripe lead.
-TEST(EdgeTargets, TemplatesOnAStripeAreFollowedAlongIt) {
+// Templates that the coarse levels cannot place, cut from the photographs at
+// their border and inside them:
+// - on an edge or a stripe of the scene, the coarse level places them
+//   anywhere along it, and the finest layer's map around that place holds a
+//   strong local best with the true placement up to 7 pixels past the map,
+//   where the scores along the stripe lead;
+// - nearly flat ones (a deviation of a grey level or less) have coarse
+//   levels that vary by less than a grey level, or not at all, and the
+//   search starts below those levels.
+TEST(EdgeTargets, TemplatesTheCoarseLevelsCannotPlaceAreFound) {
   const struct Case {
+    bool nearlyFlat;
+    int photograph;
     cv::Rect frame;  // cut from the photograph
     int side;
     cv::Point at;  // in the frame
   } cases[] = {
-      {{25, 0, 124, 213}, 24, {46, 188}}, {{147, 0, 100, 213}, 24, {13, 188}}, {{117, 0, 40, 213}, 24, {13, 188}},
-      {{71, 0, 160, 213}, 24, {86, 188}}, {{106, 3, 162, 205}, 24, {68, 13}},  {{4, 0, 242, 213}, 24, {71, 182}},
-      {{120, 0, 110, 213}, 32, {20, 10}},
+      {false, 2, {25, 0, 124, 213}, 24, {46, 188}},  {false, 2, {147, 0, 100, 213}, 24, {13, 188}},
+      {false, 2, {117, 0, 40, 213}, 24, {13, 188}},  {false, 2, {71, 0, 160, 213}, 24, {86, 188}},
+      {false, 2, {106, 3, 162, 205}, 24, {68, 13}},  {false, 2, {4, 0, 242, 213}, 24, {71, 182}},
+      {false, 2, {120, 0, 110, 213}, 32, {20, 10}},  {true, 0, {0, 144, 320, 176}, 24, {295, 67}},
+      {true, 0, {34, 13, 196, 280}, 24, {171, 223}}, {true, 0, {177, 36, 124, 284}, 24, {58, 259}},
+      {true, 0, {253, 72, 50, 201}, 24, {5, 110}},   {true, 0, {55, 188, 264, 41}, 32, {231, 7}},
+      {true, 0, {92, 24, 216, 293}, 24, {124, 268}}, {true, 0, {144, 37, 168, 277}, 24, {86, 252}},
   };
   Handle h = CreateHandle();
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.side << " px at " << c.at << " of " << c.frame);
-    const FrameBuffer frame(Photographs(2)(c.frame).clone(), PIXEL_FMT_Y8);
-    EXPECT_TRUE(FoundWhereLearned(h, frame, tagRect32S{c.at.x, c.at.y, c.side, c.side}));
-  }
-}
-
-// Templates from the nearly flat parts of a photograph (their deviation a
-// grey level or less), at its border and inside it: their coarse levels
-// vary by less than a grey level, or not at all, and the search starts
-// below those levels.
-TEST(EdgeTargets, NearlyFlatTemplatesAreFound) {
-  const struct Case {
-    cv::Rect frame;  // cut from the photograph
-    int side;
-    cv::Point at;  // in the frame
-  } cases[] = {
-      {{0, 144, 320, 176}, 24, {295, 67}},  {{34, 13, 196, 280}, 24, {171, 223}}, {{177, 36, 124, 284}, 24, {58, 259}},
-      {{253, 72, 50, 201}, 24, {5, 110}},   {{55, 188, 264, 41}, 32, {231, 7}},   {{92, 24, 216, 293}, 24, {124, 268}},
-      {{144, 37, 168, 277}, 24, {86, 252}},
-  };
-  Handle h = CreateHandle();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.side << " px at " << c.at << " of " << c.frame);
-    const cv::Mat cut = Photographs(0)(c.frame).clone();
+    SCOPED_TRACE(testing::Message() << c.side << " px at " << c.at << " of " << c.frame << " of photograph "
+                                    << c.photograph);
+    const cv::Mat cut = Photographs(c.photograph)(c.frame).clone();
     cv::Scalar mean, deviation;
     cv::meanStdDev(cut(cv::Rect(c.at, cv::Size(c.side, c.side))), mean, deviation);
-    EXPECT_LE(deviation[0], 1.0);
+    EXPECT_EQ(deviation[0] <= 1.0, c.nearlyFlat);
     const FrameBuffer frame(cut, PIXEL_FMT_Y8);
     EXPECT_TRUE(FoundWhereLearned(h, frame, tagRect32S{c.at.x, c.at.y, c.side, c.side}));
   }
