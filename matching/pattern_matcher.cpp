@@ -221,7 +221,7 @@ void SizeHelperBuffers(const PatternMatcher& matcher, s_TemplData& templData, co
       scratch.Hold();
       continue;
     }
-    scratch.records.reserve(5);
+    scratch.records.reserve(kRefinedAngles);
     if (largest.width > 0) {
       const size_t area = static_cast<size_t>(largest.area());
       cv::Mat image(largest, CV_8UC1, scratch.rotatedPixels.Get(area));

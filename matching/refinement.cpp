@@ -171,13 +171,13 @@ bool RefineCandidate(const PatternMatcher& matcher, s_TemplData& templData, cons
       records.resize(1);
       records[0].angle = 0.0;
     } else {
-      records.resize(5);
-      for (int l = -2; l <= 2; ++l) records[l + 2].angle = angle + l * step;
+      records.resize(kRefinedAngles);
+      for (int j = 0; j < kRefinedAngles; ++j) records[j].angle = angle + (j - kRefinedAngles / 2) * step;
     }
 
     // Ridges are followed at the finest refined layer only.
     const bool finest = k == static_cast<int>(matcher.lastRefineLayer);
-    MapEdge edges[5];
+    MapEdge edges[kRefinedAngles];
     int best = -1;
     for (size_t j = 0; j < records.size(); ++j) {
       s_MatchParameter& record = records[j];

@@ -30,6 +30,10 @@ inline cv::Point2f TurnDegrees(cv::Point2f point, cv::Point2f center, double deg
   return ptRotatePt2f(point, center, degrees * corvina_internal::kPi / 180);
 }
 
+// Angles a turned search's refinement measures at each layer: the
+// candidate's and two steps either side of it.
+constexpr int kRefinedAngles = 5;
+
 // What one search shares between its steps; the buffers are the matcher's.
 struct SearchContext {
   SearchWorkspace& ws;
